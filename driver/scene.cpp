@@ -1,0 +1,84 @@
+// scene.cpp: the demo surfaces and the scene's steps.
+#include "driver/scene.h"
+
+#include "files/image_file.h"
+#include "intersect/intersection.h"
+#include "platform/graphics.h"
+#include "render/renderers.h"
+#include "view/view_state.h"
+#include "wire/wireframe.h"
+
+namespace twosurf {
+
+using namespace surfkit;
+
+Real cylinder_x(Real u, Real) { return cylinder_radius * real_cos(u); }
+Real cylinder_y(Real u, Real) { return cylinder_radius * real_sin(u); }
+Real cylinder_z(Real, Real v) { return v; }
+Real helicoid_x(Real u, Real v) { return v * real_cos(u); }
+Real helicoid_y(Real u, Real v) { return v * real_sin(u); }
+Real helicoid_z(Real u, Real) { return u; }
+
+Word init_graphics() {
+  registerbgidriver(&egavga_driver);
+  int driver = detect_driver, mode = 0;
+  initgraph(&driver, &mode, "");
+  return graphresult() == graph_ok ? 1 : 0;
+}
+
+void set_scene_camera() {
+  view_state.view_dir = {scene_view_dir_x, scene_view_dir_y, scene_view_dir_z};
+  setup_camera();
+}
+
+void set_left_half_view() {
+  // 16-bit integer division, then converted to Real.
+  view_state.screen_cx = static_cast<Word>(getmaxx() / 4);
+  view_state.screen_cy = static_cast<Word>(getmaxy() / 2);
+  view_state.scale = scene_scale;
+  view_state.steps_u = left_half_steps;
+  view_state.steps_v = left_half_steps;
+}
+
+Word draw_left_half() {
+  return render_two_surfaces(cylinder_x, cylinder_y, cylinder_z, cylinder_u_min, cylinder_u_max, cylinder_v_min,
+                             cylinder_v_max, cylinder_style, helicoid_x, helicoid_y, helicoid_z, helicoid_u_min,
+                             helicoid_u_max, helicoid_v_min, helicoid_v_max, helicoid_style, scene_name,
+                             scene_box_color);
+}
+
+void set_right_half_view() {
+  // The product is formed in 16 bits, then divided as for the left half.
+  view_state.screen_cx = static_cast<Word>(static_cast<Word>(3 * getmaxx()) / 4);
+  view_state.screen_cy = static_cast<Word>(getmaxy() / 2);
+  view_state.steps_u = right_half_steps;
+  view_state.steps_v = right_half_steps;
+  view_state.sample_step = right_half_sample_step;
+}
+
+void draw_meshes() {
+  setcolor(cylinder_mesh_color);
+  draw_wireframe(cylinder_x, cylinder_y, cylinder_z, cylinder_u_min, cylinder_u_max, cylinder_v_min, cylinder_v_max);
+  setcolor(helicoid_mesh_color);
+  draw_wireframe(helicoid_x, helicoid_y, helicoid_z, helicoid_u_min, helicoid_u_max, helicoid_v_min, helicoid_v_max);
+}
+
+void draw_curve() {
+  setcolor(curve_color);
+  draw_intersection(cylinder_x, cylinder_y, cylinder_z, helicoid_x, helicoid_y, helicoid_z, cylinder_u_min,
+                    cylinder_u_max, cylinder_v_min, cylinder_v_max, 1, 1, 1);
+  draw_intersection(cylinder_x, cylinder_y, cylinder_z, helicoid_x, helicoid_y, helicoid_z, helicoid_u_min,
+                    helicoid_u_max, helicoid_v_min, helicoid_v_max, -1, -1, -1);
+}
+
+void draw_scene() {
+  set_scene_camera();
+  set_left_half_view();
+  draw_left_half();
+  set_right_half_view();
+  draw_meshes();
+  draw_curve();
+  save_image(scene_name);
+}
+
+}  // namespace twosurf

@@ -1,0 +1,19 @@
+// file_name.h: the file-name rule every file of the toolkit is named by.
+#ifndef SURFKIT_FILES_FILE_NAME_H
+#define SURFKIT_FILES_FILE_NAME_H
+
+#include "view/constants.h"
+
+namespace surfkit {
+
+// The name of a file: the base name cut at its first '.' (wherever it stands,
+// also in a directory part; kept whole without one), then the extension with
+// its dot (".DAT", ".IMG", ".CFG"). The caller's string is not changed.
+// Returns 1 with the name in out; 0 when the name does not fit the work buffer
+// (more than 79 characters, or the cut base and the extension together more
+// than 79), or name or extension is null: such names are refused, never cut.
+int derive_file_name(const char* name, const char* extension, char (&out)[file_name_capacity]);
+
+}  // namespace surfkit
+
+#endif

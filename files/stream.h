@@ -1,0 +1,39 @@
+// stream.h: the byte-stream files under every file routine of the toolkit.
+// Positioned reads and writes through a fixed-size buffer of the stream's own
+// (never more than stream_buffer_bytes, however large the file).
+#ifndef SURFKIT_FILES_STREAM_H
+#define SURFKIT_FILES_STREAM_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace surfkit {
+
+constexpr std::size_t stream_buffer_bytes = 64 * 1024;
+
+struct FileStream;  // an open file; owned by whoever opened it until stream_close
+
+// Modes "wb" (create or empty), "rb" and "r+b", as for C streams. nullptr when
+// the file cannot be opened (or is not a regular file).
+FileStream* stream_open(const char* path, const char* mode);
+
+// Positions the next read or write at offset bytes from the start; 1 or 0.
+int stream_seek(FileStream* stream, std::int64_t offset);
+// Reads up to count bytes at the position; the number read (short at the end).
+std::size_t stream_read(FileStream* stream, unsigned char* out, std::size_t count);
+// Writes count bytes at the position; the number accepted.
+std::size_t stream_write(FileStream* stream, const unsigned char* in, std::size_t count);
+// 1 when every byte written so far has reached the file, 0 after a failure.
+int stream_flush(FileStream* stream);
+// Flushes and closes; 1 when every write reached the file and the close succeeded.
+int stream_close(FileStream* stream);
+// True once a write, a flush or a read of this stream has failed.
+bool stream_failed(const FileStream* stream);
+
+// Test seam: the next `count` opens in `mode` fail as if the file could not be
+// opened (count 0 ends it). Lets tests provoke a failing reopen as root.
+void stream_fail_next_opens(const char* mode, int count);
+
+}  // namespace surfkit
+
+#endif

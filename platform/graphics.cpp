@@ -1,0 +1,134 @@
+// graphics.cpp: the in-memory frame buffer behind the graphics operations.
+#include "platform/graphics.h"
+
+#include "platform/font8x8.h"
+#include "platform/window.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace surfkit {
+
+const BgiDriver egavga_driver = {"EGAVGA"};
+
+namespace {
+
+struct GraphicsState {
+  bool active = false;  // between initgraph and closegraph
+  int result = -1;      // what graphresult reports
+  Word color = 15;      // current colour of line and outtextxy
+  LineObserver line_observer = nullptr;
+  bool window_allowed = true;  // initgraph may try to open a window
+  unsigned draws_since_refresh = 0;  // window refresh is checked every so many draws
+  std::uint8_t pixels[frame_width * frame_height] = {};
+};
+
+GraphicsState graphics;  // the one screen
+
+// How many drawing calls pass between two looks at the window's clock.
+constexpr unsigned refresh_check_interval = 4096;
+
+inline bool on_screen(int x, int y) {
+  return x >= 0 && x < frame_width && y >= 0 && y < frame_height;
+}
+
+inline void set_pixel(int x, int y, int color) {
+  if (on_screen(x, y)) graphics.pixels[y * frame_width + x] = static_cast<std::uint8_t>(color & 15);
+}
+
+inline void note_draw() {
+  if (++graphics.draws_since_refresh >= refresh_check_interval) {
+    graphics.draws_since_refresh = 0;
+    if (window_is_open()) window_refresh_if_due(graphics.pixels);
+  }
+}
+
+}  // namespace
+
+int registerbgidriver(const BgiDriver* driver) { return driver == &egavga_driver ? 0 : -1; }
+
+void initgraph(int* driver, int* mode, const char*) {
+  std::memset(graphics.pixels, 0, sizeof graphics.pixels);
+  graphics.active = true;
+  graphics.result = graph_ok;
+  graphics.color = 15;
+  graphics.draws_since_refresh = 0;
+  if (driver) *driver = detect_driver;
+  if (mode) *mode = 2;  // the 640x480 16-colour mode
+  if (graphics.window_allowed && !window_is_open()) window_open("twosurf");
+}
+
+int graphresult() { return graphics.result; }
+
+void closegraph() {
+  window_close();
+  graphics.active = false;
+}
+
+bool graphics_active() { return graphics.active; }
+
+Word getmaxx() { return frame_width - 1; }
+Word getmaxy() { return frame_height - 1; }
+
+void setcolor(Word color) { graphics.color = color; }
+Word getcolor() { return graphics.color; }
+
+void line(Word x1, Word y1, Word x2, Word y2) {
+  if (graphics.line_observer) graphics.line_observer(x1, y1, x2, y2);
+  if (!graphics.active) return;
+  note_draw();
+  // A line wholly beyond one screen edge sets no pixel: skip its walk.
+  if ((x1 < 0 && x2 < 0) || (y1 < 0 && y2 < 0) || (x1 >= frame_width && x2 >= frame_width) ||
+      (y1 >= frame_height && y2 >= frame_height))
+    return;
+  int x = x1, y = y1;
+  const int dx = std::abs(int(x2) - x1), dy = std::abs(int(y2) - y1);
+  const int sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
+  int err = dx - dy;
+  const int color = graphics.color;
+  for (;;) {
+    set_pixel(x, y, color);
+    if (x == x2 && y == y2) break;
+    const int e2 = 2 * err;
+    if (e2 > -dy) {
+      err -= dy;
+      x += sx;
+    }
+    if (e2 < dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+
+void putpixel(Word x, Word y, Word color) {
+  if (!graphics.active) return;
+  note_draw();
+  set_pixel(x, y, color);
+}
+
+Word getpixel(Word x, Word y) {
+  if (!graphics.active || !on_screen(x, y)) return 0;
+  return graphics.pixels[y * frame_width + x];
+}
+
+void outtextxy(Word x, Word y, const char* text) {
+  if (!graphics.active || text == nullptr) return;
+  note_draw();
+  for (int i = 0; text[i] != '\0'; ++i) {
+    const int c = static_cast<unsigned char>(text[i]);
+    const int left = x + i * font_glyph_size;
+    if (c < font_first_char || c > font_last_char) continue;  // no glyph: nothing drawn
+    const std::uint8_t* glyph = font8x8[c - font_first_char];
+    for (int row = 0; row < font_glyph_size; ++row)
+      for (int col = 0; col < font_glyph_size; ++col)
+        if (glyph[row] & (0x80 >> col)) set_pixel(left + col, y + row, graphics.color);
+  }
+}
+
+const std::uint8_t* frame_pixels() { return graphics.pixels; }
+bool window_shown() { return window_is_open(); }
+void set_line_observer(LineObserver observer) { graphics.line_observer = observer; }
+void set_window_allowed(bool allowed) { graphics.window_allowed = allowed; }
+
+}  // namespace surfkit

@@ -1,0 +1,26 @@
+// palette.h: the default 16-colour palette as RGB, the one place both the window
+// and the PNG writer take it from.
+#ifndef SURFKIT_PLATFORM_PALETTE_H
+#define SURFKIT_PLATFORM_PALETTE_H
+
+#include <cstdint>
+
+namespace surfkit {
+
+struct PaletteColor {
+  std::uint8_t r, g, b;
+};
+
+// 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey,
+// 8 dark grey, 9 light blue, 10 light green, 11 light cyan, 12 light red,
+// 13 light magenta, 14 yellow, 15 white: the classic VGA values.
+constexpr PaletteColor default_palette[16] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+
+}  // namespace surfkit
+
+#endif

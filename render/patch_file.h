@@ -1,0 +1,57 @@
+// patch_file.h: the patch file of the shaded renderers and its on-disk depth sort.
+//
+// Layout of one record, 38 bytes, no gaps, every multi-byte field least
+// significant byte first (Reals in the 10-byte layout of files/codec.h):
+//   0  depth (Real)   10 x0  12 y0  14 x1  16 y1  18 x2  20 y2  22 x3  24 y3 (words)
+//   26 shade (Real)   36 surface_id (word)
+// Record k starts at byte 38*k; the file has no header and no trailer.
+#ifndef SURFKIT_RENDER_PATCH_FILE_H
+#define SURFKIT_RENDER_PATCH_FILE_H
+
+#include <cstdint>
+
+#include "files/stream.h"
+#include "view/real.h"
+
+namespace surfkit {
+
+constexpr int patch_record_bytes = 38;
+
+struct PatchRecord {
+  Real depth;       // mean distance of the four world corners from the eye point
+  Word x0, y0;      // screen corners, the ring in which the patch is filled and outlined
+  Word x1, y1;
+  Word x2, y2;
+  Word x3, y3;
+  Real shade;       // cosine between normal and view_dir; >= 0 is a front face
+  Word surface_id;  // 1 or 2
+};
+
+// Record numbers, counts and offsets are 64-bit: 38*k passes 2^31 at 56,512,728 records.
+using RecordIndex = std::int64_t;
+
+void encode_patch(const PatchRecord& record, unsigned char (&bytes)[patch_record_bytes]);
+void decode_patch(const unsigned char (&bytes)[patch_record_bytes], PatchRecord& record);
+
+// Mean distance of the corners P0..P3 from view_dir * eye_distance, formed afresh.
+Real patch_depth(Real x0, Real y0, Real z0, Real x1, Real y1, Real z1, Real x2, Real y2, Real z2,
+                 Real x3, Real y3, Real z3);
+
+// Writes record at the stream's position; 1 when all 38 bytes were accepted.
+int write_patch(FileStream* file, const PatchRecord& record);
+// Reads record k into record; leaves it as it was when no whole record is there.
+void read_patch(FileStream* file, RecordIndex k, PatchRecord& record);
+// Size of the named regular file / 38, rounded down; 0 when there is none.
+RecordIndex patch_count(const char* file_name);
+// depth of record k, read from the file; 0 when no whole record is there.
+Real read_patch_key(FileStream* file, RecordIndex k);
+// Exchanges records i and j: read i, read j, write i's bytes at j, j's at i.
+void swap_patches(FileStream* file, RecordIndex i, RecordIndex j);
+// Sorts records lo..hi (both included) by ascending depth, keys read at every comparison.
+void quicksort_patches(FileStream* file, RecordIndex lo, RecordIndex hi);
+// quicksort_patches(file, 0, patch_count(file_name) - 1).
+void sort_patch_file(FileStream* file, const char* file_name);
+
+}  // namespace surfkit
+
+#endif

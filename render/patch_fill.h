@@ -1,0 +1,42 @@
+// patch_fill.h: one patch painted as two dithered triangles and an outline.
+#ifndef SURFKIT_RENDER_PATCH_FILL_H
+#define SURFKIT_RENDER_PATCH_FILL_H
+
+#include <cstdint>
+
+#include "view/constants.h"
+#include "view/projection.h"
+#include "view/real.h"
+
+namespace surfkit {
+
+// The outline of the triangle being filled: rasterize_edge appends,
+// outline_triangle empties, fill_triangle reads entries 0 .. point_count - 1.
+struct PointBuffer {
+  ScreenPoint points[point_buffer_capacity];
+  Word point_count;
+};
+extern PointBuffer point_buffer;  // process-wide, not reentrant
+
+// 1 when segment P-Q and segment R-S cross at a point inside both (strictly), else 0.
+Word segments_cross(std::int32_t px, std::int32_t py, std::int32_t qx, std::int32_t qy, std::int32_t rx,
+                    std::int32_t ry, std::int32_t sx, std::int32_t sy);
+// Exchanges two corners of a self-crossing ring: 14 (P0 with P3), 12 (P0 with P1) or 0.
+Word untwist_quad(Word& x0, Word& y0, Word& x1, Word& y1, Word& x2, Word& y2, Word& x3, Word& y3);
+// Appends the points of the segment, both ends included, to point_buffer.
+void rasterize_edge(Word xa, Word ya, Word xb, Word yb);
+// Empties point_buffer and rasterises the edges P0-P1, P1-P2, P0-P2.
+void outline_triangle(Word x0, Word y0, Word x1, Word y1, Word x2, Word y2);
+// Fills the triangle whose outline point_buffer holds; dither bit 1 first.
+void fill_triangle(Word ink, Word paper, Word pattern);
+// The pattern that draw_quad_shaded uses for a shade level (signed lookup).
+Word shade_pattern(Word shade_level);
+// Triangles P0 P1 P2 and P0 P2 P3 filled, then the outline in edge_color (left current).
+void draw_quad_pattern(Word x0, Word y0, Word x1, Word y1, Word x2, Word y2, Word x3, Word y3, Word edge_color,
+                       Word ink, Word paper, Word pattern);
+void draw_quad_shaded(Word x0, Word y0, Word x1, Word y1, Word x2, Word y2, Word x3, Word y3, Word edge_color,
+                      Word ink, Word paper, Word shade_level);
+
+}  // namespace surfkit
+
+#endif

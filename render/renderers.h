@@ -1,0 +1,27 @@
+// renderers.h: the two shaded renderers (painter's method over an on-disk patch file).
+#ifndef SURFKIT_RENDER_RENDERERS_H
+#define SURFKIT_RENDER_RENDERERS_H
+
+#include "view/real.h"
+#include "view/view_state.h"
+
+namespace surfkit {
+
+// Both surfaces as one shaded picture with hidden surfaces removed. The patch
+// file is derive_file_name(name, ".DAT") and stays on disk, sorted by depth.
+// box_color < 0: no frame. 1 when painted; -1 when the patch file cannot be
+// created, written completely or reopened (then nothing is drawn).
+Word render_two_surfaces(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, Real s1_u_min, Real s1_u_max,
+                         Real s1_v_min, Real s1_v_max, SurfaceStyle s1_style, SurfaceFn s2_x, SurfaceFn s2_y,
+                         SurfaceFn s2_z, Real s2_u_min, Real s2_u_max, Real s2_v_min, Real s2_v_max,
+                         SurfaceStyle s2_style, const char* name, Word box_color);
+
+// One surface shaded; box receives the bounding box of the grid corners as they
+// are made; at the end the settings file derive_file_name(name, ".CFG") records
+// the style, the box, the corner distances and the view. 1 or -1 as above.
+Word render_surface(SurfaceFn surf_x, SurfaceFn surf_y, SurfaceFn surf_z, Real u_min, Real u_max, Real v_min,
+                    Real v_max, Box& box, SurfaceStyle style, const char* name, Word box_color);
+
+}  // namespace surfkit
+
+#endif

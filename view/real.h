@@ -1,0 +1,52 @@
+// real.h: the toolkit's number types and the arithmetic rules every routine shares.
+#ifndef SURFKIT_VIEW_REAL_H
+#define SURFKIT_VIEW_REAL_H
+
+#include <cfloat>
+#include <cstdint>
+#include <limits>
+
+namespace surfkit {
+
+// All geometry is computed in the 80-bit x87 extended format; the files store it too.
+using Real = long double;
+static_assert(LDBL_MANT_DIG == 64 && std::numeric_limits<Real>::is_iec559,
+              "Real must be the 80-bit IEEE 754 extended format");
+
+// A signed 16-bit word: screen coordinates, colours, patterns, file words.
+using Word = std::int16_t;
+
+// A component function of a parametric surface, called with (u, v).
+using SurfaceFn = Real (*)(Real u, Real v);
+
+// How one surface's patches are painted; always handed over in this order.
+struct SurfaceStyle {
+  Word front_edge;     // outline colour of a front-facing patch
+  Word back_edge;      // outline colour of a back-facing patch
+  Word front_ink;      // front fill colour where the pattern bit is 1
+  Word front_paper;    // front fill colour where the pattern bit is 0
+  Word back_ink;       // as front_ink, for back faces
+  Word back_paper;     // as front_paper, for back faces
+  Word front_pattern;  // low 8 bits: dither of front faces; negative in surface 1 selects shaded mode
+  Word back_pattern;   // low 8 bits: dither of back faces
+};
+
+// Square root, sine, cosine and absolute value go through the double
+// functions: the argument is rounded to double, the result widened back.
+// They live out of line so the compiler never folds them for constants.
+Real real_sqrt(Real x);
+Real real_sin(Real x);
+Real real_cos(Real x);
+Real real_abs(Real x);
+
+// The one conversion of a Real to a word: truncate toward zero to 64 bits and
+// keep the low 16 bits as signed. NaN, infinities and values beyond the 64-bit
+// range give 0, the low bits of the x87 "integer indefinite" 0x8000000000000000.
+Word to_word(Real x);
+
+// The same truncation to 64 bits, for callers that need the full integer.
+std::int64_t to_int64(Real x);
+
+}  // namespace surfkit
+
+#endif

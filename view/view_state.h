@@ -1,0 +1,53 @@
+// view_state.h: the process-wide view parameters and the camera derived from them.
+#ifndef SURFKIT_VIEW_VIEW_STATE_H
+#define SURFKIT_VIEW_VIEW_STATE_H
+
+#include "view/constants.h"
+#include "view/real.h"
+
+namespace surfkit {
+
+// A point or direction of the world.
+struct Vec3 {
+  Real x, y, z;
+};
+
+// An axis-aligned box of the world, as the renderers and the tracer fold it.
+struct Box {
+  Real x_min, x_max, y_min, y_max, z_min, z_max;
+};
+
+struct ViewState {
+  // Parameters, at their start values.
+  Real eye_distance = start_eye_distance;      // eye's distance from the origin
+  Real plane_distance = start_plane_distance;  // picture plane's distance from the origin
+  Real scale = start_scale;                    // screen pixels per picture-plane unit
+  Real steps_u = start_steps;                  // grid steps across a u range
+  Real steps_v = start_steps;                  // grid steps across a v range
+  Real sample_step = start_sample_step;        // parameter step of curves drawn point by point
+  Vec3 view_dir = {start_view_dir_x, start_view_dir_y, start_view_dir_z};  // towards the eye; unit after setup_camera
+  Real screen_cx = 0;  // screen x where the world origin is drawn
+  Real screen_cy = 0;  // screen y of the same point
+
+  // Camera, written by setup_camera and load_settings; zero at the start.
+  Vec3 view_normal = {};  // view_dir before normalisation: the picture plane's normal
+  Vec3 eye_point = {};    // unit view_dir * eye_distance
+  Vec3 plane_point = {};  // unit view_dir * plane_distance: the picture-plane origin
+  Real plane_offset = 0;  // the plane is view_normal . X + plane_offset = 0
+  Vec3 up_axis = {};      // unit; py is measured along it, upwards on the screen
+  Vec3 right_axis = {};   // orthogonal to up_axis, length sqrt(1 - g^2); px runs along it
+};
+
+extern ViewState view_state;  // the one view of the process
+
+// Normalises view_state.view_dir in place and derives the whole camera. Needs a
+// non-zero view_dir and eye_distance != plane_distance; run it after setting the
+// parameters and before the first projection.
+void setup_camera();
+
+// The dot product summed in the order x, y, z.
+inline Real dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+}  // namespace surfkit
+
+#endif
