@@ -1,26 +1,41 @@
 // image_file.cpp: save_image and load_image.
 #include "files/image_file.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "files/file_name.h"
+#include "files/safe_save.h"
 #include "files/stream.h"
 #include "platform/graphics.h"
 #include "view/constants.h"
 
 namespace surfkit {
 
+// Bytes are moved a screen row's worth at a time; the layout does not depend on it.
+constexpr std::size_t chunk_bytes = frame_width;
+
 Word save_image(const char* name) {
   char file_name[file_name_capacity];
   if (!derive_file_name(name, image_extension, file_name)) return 0;
   const int max_x = getmaxx(), max_y = getmaxy();
-  FileStream* file = stream_open(file_name, "wb");
+  SafeSave save;
+  FileStream* file = safe_save_begin(file_name, save);
   if (!file) return 0;
+  unsigned char chunk[chunk_bytes];
+  std::size_t filled = 0;
   for (int y = 0; y <= max_y; ++y) {
     for (int x = 0; x <= max_x; ++x) {
-      const unsigned char byte = static_cast<unsigned char>(getpixel(static_cast<Word>(x), static_cast<Word>(y)) & 0xFF);
-      stream_write(file, &byte, 1);
+      chunk[filled++] = static_cast<unsigned char>(getpixel(static_cast<Word>(x), static_cast<Word>(y)) & 0xFF);
+      if (filled == chunk_bytes) {
+        stream_write(file, chunk, filled);
+        filled = 0;
+      }
     }
   }
-  return stream_close(file) ? 1 : 0;
+  stream_write(file, chunk, filled);
+  // A failed write shows at commit, which then keeps the old file.
+  return safe_save_commit(save) ? 1 : 0;
 }
 
 Word load_image(const char* name) {
@@ -29,15 +44,26 @@ Word load_image(const char* name) {
   FileStream* file = stream_open(file_name, "rb");
   if (!file) return 0;
   const std::int64_t width = getmaxx() + 1;
-  const std::int64_t rows = getmaxy() + 1;
-  // The counter stops once its row passes the bottom: nothing further could be drawn.
-  for (std::int64_t k = 0; k / width < rows; ++k) {
-    unsigned char byte = image_end_mark;  // the end of the file counts as the end mark
-    stream_read(file, &byte, 1);
-    if (byte == image_end_mark) break;
-    // The byte reaches putpixel as a signed 8-bit value, so bytes above 127 arrive negative.
-    putpixel(static_cast<Word>(k % width), static_cast<Word>(k / width),
-             static_cast<Word>(static_cast<signed char>(byte)));
+  // Reading stops at the bottom of the screen: later bytes could not be drawn,
+  // and a counter run on through a huge file would wrap back onto the screen.
+  const std::int64_t pixels = width * (getmaxy() + 1);
+  std::int64_t k = 0;
+  bool ended = false;
+  while (!ended && k < pixels) {
+    unsigned char chunk[chunk_bytes];
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(chunk_bytes, pixels - k));
+    const std::size_t got = stream_read(file, chunk, wanted);
+    ended = got < wanted;  // the end of the file counts as the end mark
+    for (std::size_t i = 0; i < got; ++i) {
+      if (chunk[i] == image_end_mark) {
+        ended = true;
+        break;
+      }
+      // The byte reaches putpixel as a signed 8-bit value, so bytes above 127 arrive negative.
+      putpixel(static_cast<Word>(k % width), static_cast<Word>(k / width),
+               static_cast<Word>(static_cast<signed char>(chunk[i])));
+      ++k;
+    }
   }
   const bool failed = stream_failed(file);
   stream_close(file);

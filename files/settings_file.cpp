@@ -1,6 +1,96 @@
-// STUB: to be written.
+// settings_file.cpp: save_settings and load_settings, one value at a time in file order.
 #include "files/settings_file.h"
+
+#include "files/file_name.h"
+#include "files/safe_save.h"
+#include "files/stream.h"
+#include "view/constants.h"
+
 namespace surfkit {
-Word save_settings(const char*, SurfaceStyle, Word, Box, CornerDistances) { return 0; }
-Word load_settings(const char*, SurfaceStyle&, Word&, Box&, CornerDistances&) { return 0; }
+
+namespace {
+
+// Where each value of the file lives, in file order: the one list both the
+// writer and the reader walk.
+struct SettingsFields {
+  Word* words[settings_word_count];
+  Real* reals[settings_real_count];
+};
+
+SettingsFields settings_fields(SurfaceStyle& style, Word& box_color, Box& box, CornerDistances& distances,
+                               ViewState& view) {
+  return {
+      {&style.front_edge, &style.back_edge, &style.front_ink, &style.front_paper, &style.back_ink,
+       &style.back_paper, &style.front_pattern, &style.back_pattern, &box_color},
+      {&box.x_min, &box.x_max, &box.y_min, &box.y_max, &box.z_min, &box.z_max,
+       &distances.max_corner_distance, &distances.corner_distance[0], &distances.corner_distance[1],
+       &distances.corner_distance[2], &distances.corner_distance[3], &distances.corner_distance[4],
+       &distances.corner_distance[5], &distances.corner_distance[6], &distances.corner_distance[7],
+       &view.eye_distance, &view.plane_distance, &view.view_normal.x, &view.view_normal.y,
+       &view.view_normal.z, &view.plane_offset, &view.up_axis.x, &view.up_axis.y, &view.up_axis.z,
+       &view.right_axis.x, &view.right_axis.y, &view.right_axis.z, &view.view_dir.x, &view.view_dir.y,
+       &view.view_dir.z, &view.screen_cx, &view.screen_cy, &view.scale, &view.sample_step,
+       &view.eye_point.x, &view.eye_point.y, &view.eye_point.z, &view.plane_point.x, &view.plane_point.y,
+       &view.plane_point.z, &view.steps_u, &view.steps_v}};
+}
+
+}  // namespace
+
+Word save_settings(const char* name, SurfaceStyle style, Word box_color, Box box, CornerDistances distances) {
+  char file_name[file_name_capacity];
+  if (!derive_file_name(name, settings_extension, file_name)) return 0;
+  SafeSave save;
+  FileStream* file = safe_save_begin(file_name, save);
+  if (!file) return 0;
+  const SettingsFields fields = settings_fields(style, box_color, box, distances, view_state);
+  for (const Word* word : fields.words) {
+    unsigned char bytes[word_bytes];
+    encode_word(*word, bytes);
+    stream_write(file, bytes, word_bytes);
+  }
+  for (const Real* real : fields.reals) {
+    unsigned char bytes[real_bytes];
+    encode_real(*real, bytes);
+    stream_write(file, bytes, real_bytes);
+  }
+  // A failed write shows at commit, which then keeps the old file.
+  return safe_save_commit(save) ? 1 : 0;
+}
+
+Word load_settings(const char* name, SurfaceStyle& style, Word& box_color, Box& box, CornerDistances& distances) {
+  char file_name[file_name_capacity];
+  if (!derive_file_name(name, settings_extension, file_name)) return 0;
+  FileStream* file = stream_open(file_name, "rb");
+  if (!file) return 0;
+
+  // Everything is read into copies first: a short file must change nothing.
+  SurfaceStyle read_style{};
+  Word read_box_color = 0;
+  Box read_box{};
+  CornerDistances read_distances{};
+  ViewState read_view = view_state;
+  const SettingsFields fields = settings_fields(read_style, read_box_color, read_box, read_distances, read_view);
+  bool complete = true;
+  for (Word* word : fields.words) {
+    unsigned char bytes[word_bytes];
+    complete = complete && stream_read(file, bytes, word_bytes) == word_bytes;
+    if (complete) *word = decode_word(bytes);
+  }
+  for (Real* real : fields.reals) {
+    unsigned char bytes[real_bytes];
+    complete = complete && stream_read(file, bytes, real_bytes) == real_bytes;
+    if (complete) *real = decode_real(bytes);
+  }
+  complete = complete && !stream_failed(file);
+  stream_close(file);
+  if (!complete) return 0;
+
+  style = read_style;
+  box_color = read_box_color;
+  box = read_box;
+  distances = read_distances;
+  view_state = read_view;
+  return 1;
+}
+
 }  // namespace surfkit

@@ -52,6 +52,11 @@ constexpr Real meet_tolerance = Real(1e-5);
 // Image file: the byte that ends a picture when read back.
 constexpr unsigned char image_end_mark = 255;
 
+// Safe saves: the most symbolic links followed from a name to the file it saves,
+// and the name of the temporary file beside that file (mkstemp fills the X's).
+constexpr int save_link_limit = 40;
+constexpr const char* save_temporary_pattern = ".surfkit-XXXXXX";
+
 }  // namespace surfkit
 
 #endif
