@@ -1,0 +1,56 @@
+// picture.cpp: reading an image file for surfimg and painting it.
+#include "tools/picture.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "files/stream.h"
+#include "view/constants.h"
+
+namespace surfimg {
+
+// Writes "what 'PATH': error text" (without the error text for error 0) and returns 0.
+static int fail(char* reason, int size, const char* what, const char* path, int error) {
+  std::snprintf(reason, static_cast<std::size_t>(size), "%s '%s'%s%s", what, path, error ? ": " : "",
+                error ? std::strerror(error) : "");
+  return 0;
+}
+
+int read_picture(const char* path, Picture* picture, char* reason, int reason_size) {
+  // Look first, so that a directory or a device gets its own reason.
+  struct stat st;
+  if (stat(path, &st) != 0) return fail(reason, reason_size, "cannot open", path, errno);
+  if (!S_ISREG(st.st_mode)) {
+    std::snprintf(reason, static_cast<std::size_t>(reason_size), "'%s' is %s, not an image file", path,
+                  S_ISDIR(st.st_mode) ? "a directory" : "not a regular file");
+    return 0;
+  }
+
+  errno = 0;
+  surfkit::FileStream* file = surfkit::stream_open(path, "rb");
+  if (!file) return fail(reason, reason_size, "cannot open", path, errno);
+  const std::size_t got = surfkit::stream_read(file, picture->bytes, sizeof picture->bytes);
+  const bool failed = surfkit::stream_failed(file);
+  const int read_error = errno;
+  surfkit::stream_close(file);
+  if (failed) return fail(reason, reason_size, "cannot read", path, read_error);
+
+  // The end mark, or the end of the file, ends the picture; bytes past a screen are never drawn.
+  const void* mark = std::memchr(picture->bytes, surfkit::image_end_mark, got);
+  picture->painted = mark ? static_cast<const std::uint8_t*>(mark) - picture->bytes : static_cast<std::int64_t>(got);
+  picture->short_file = static_cast<std::int64_t>(got) < screen_bytes;
+  return 1;
+}
+
+void paint_picture(const Picture& picture) {
+  const std::int64_t width = surfkit::getmaxx() + 1;
+  for (std::int64_t k = 0; k < picture.painted; ++k) {
+    // As load_image hands it over: a signed byte, of which putpixel keeps the low 4 bits.
+    surfkit::putpixel(static_cast<surfkit::Word>(k % width), static_cast<surfkit::Word>(k / width),
+             static_cast<surfkit::Word>(static_cast<signed char>(picture.bytes[k])));
+  }
+}
+
+}  // namespace surfimg

@@ -1,0 +1,164 @@
+// surfimg.cpp: the image tool: converts a saved screen image to a PNG, or shows
+// it in the window. Unlike the toolkit it prints: its usage, one line for each
+// failure or warning, on standard error, and exits non-zero on failure.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/graphics.h"
+#include "tools/picture.h"
+#include "tools/png_file.h"
+
+namespace {
+
+constexpr const char* program = "surfimg";
+
+// Enlargement of the PNG: whole numbers in this range (16 gives 10240x7680).
+constexpr int min_scale = 1;
+constexpr int max_scale = 16;
+
+// Exit statuses.
+constexpr int exit_done = 0;
+constexpr int exit_failed = 1;  // a file could not be read or written, or no window
+constexpr int exit_usage = 2;   // the command line is wrong
+
+void print_usage(std::FILE* out) {
+  std::fprintf(out,
+               "usage: surfimg png IMAGE OUT.png [--scale N]\n"
+               "       surfimg show IMAGE\n"
+               "       surfimg --help\n"
+               "\n"
+               "IMAGE is a saved screen image: one byte per pixel (the colour index), 640 bytes a\n"
+               "row, rows from the top, no header; byte 255 ends the picture. It is opened exactly\n"
+               "as given and laid out on a cleared 640x480 screen of 16 colours: bytes past the\n"
+               "end mark or the file's end stay black, and only a byte's low 4 bits count. A file\n"
+               "shorter than a whole screen (307200 bytes) is shown with a warning.\n"
+               "\n"
+               "  png   writes the picture as an indexed (palette) PNG. OUT.png appears only when\n"
+               "        complete: it is written under a temporary name beside it, then renamed.\n"
+               "  show  shows the picture in a window until a key is pressed; needs a display.\n"
+               "\n"
+               "  --scale N  enlarges each pixel to N x N, N a whole number from %d to %d (default %d)\n"
+               "  --help     prints this text\n"
+               "\n"
+               "Exit status: %d done, %d a file could not be read or written or no window could\n"
+               "be opened, %d a wrong command line.\n",
+               min_scale, max_scale, min_scale, exit_done, exit_failed, exit_usage);
+}
+
+// One line on standard error, prefixed with the program's name; returns status.
+template <typename... Args>
+int complain(int status, const char* format, Args... args) {
+  std::fprintf(stderr, "%s: ", program);
+  std::fprintf(stderr, format, args...);
+  std::fputc('\n', stderr);
+  return status;
+}
+
+int usage_error(const char* what, const char* arg) {
+  std::fprintf(stderr, "%s: %s%s%s%s (try '%s --help')\n", program, what, arg ? " '" : "", arg ? arg : "",
+               arg ? "'" : "", program);
+  return exit_usage;
+}
+
+int scale_error(const char* value) {
+  std::fprintf(stderr, "%s: --scale takes a whole number from %d to %d%s%s%s (try '%s --help')\n", program,
+               min_scale, max_scale, value ? ", not '" : "", value ? value : "", value ? "'" : "", program);
+  return exit_usage;
+}
+
+// A whole decimal number in [min_scale, max_scale], digits only; 0 when it is not one.
+int parse_scale(const char* text) {
+  int value = 0;
+  if (*text == '\0') return 0;
+  for (const char* c = text; *c; ++c) {
+    if (*c < '0' || *c > '9') return 0;
+    value = value * 10 + (*c - '0');
+    if (value > max_scale) return 0;
+  }
+  return value >= min_scale ? value : 0;
+}
+
+struct Command {
+  const char* verb = nullptr;     // "png" or "show"
+  const char* operands[3] = {};   // IMAGE, OUT.png; a third one is an error
+  int operand_count = 0;
+  int scale = 0;                  // 0 when --scale was not given
+};
+
+// Reads the command line into command; a status >= 0 when the program must end with it.
+int parse_command_line(int argc, char** argv, Command& command) {
+  bool options_end = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!options_end && (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)) {
+      print_usage(stdout);
+      return exit_done;
+    }
+  }
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (!options_end && std::strcmp(arg, "--") == 0) {
+      options_end = true;
+    } else if (!options_end && std::strncmp(arg, "--scale", 7) == 0 && (arg[7] == '\0' || arg[7] == '=')) {
+      const char* value = arg[7] == '=' ? arg + 8 : (i + 1 < argc ? argv[++i] : nullptr);
+      command.scale = value ? parse_scale(value) : 0;
+      if (command.scale == 0) return scale_error(value);
+    } else if (!options_end && arg[0] == '-' && arg[1] != '\0') {
+      return usage_error("unknown option", arg);
+    } else if (!command.verb) {
+      command.verb = arg;
+    } else if (command.operand_count < 3) {
+      command.operands[command.operand_count++] = arg;
+    }
+  }
+  if (!command.verb) return usage_error("no command given", nullptr);
+  const bool png = std::strcmp(command.verb, "png") == 0, show = std::strcmp(command.verb, "show") == 0;
+  if (!png && !show) return usage_error("unknown command", command.verb);
+  if (png && command.operand_count != 2) return usage_error("png takes IMAGE and OUT.png", nullptr);
+  if (show && command.operand_count != 1) return usage_error("show takes one IMAGE", nullptr);
+  if (show && command.scale != 0) return usage_error("show takes no --scale", nullptr);
+  if (command.scale == 0) command.scale = min_scale;
+  return -1;
+}
+
+surfimg::Picture picture;  // 300 KB: kept out of the stack
+
+void start_graphics(bool window) {
+  surfkit::set_window_allowed(window);
+  int driver = surfkit::detect_driver, mode = 0;
+  surfkit::initgraph(&driver, &mode, "");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Command command;
+  const int status = parse_command_line(argc, argv, command);
+  if (status >= 0) return status;
+
+  const char* image = command.operands[0];
+  char reason[4096 + 128];
+  if (!surfimg::read_picture(image, &picture, reason, sizeof reason)) return complain(exit_failed, "%s", reason);
+  if (picture.short_file)
+    complain(0, "warning: '%s' holds fewer bytes than a whole 640x480 screen (%lld): the rest is black", image,
+             static_cast<long long>(surfimg::screen_bytes));
+
+  if (std::strcmp(command.verb, "show") == 0) {
+    start_graphics(true);
+    if (!surfkit::window_shown()) {
+      surfkit::closegraph();
+      return complain(exit_failed, "show: no window could be opened (no display?)");
+    }
+    surfimg::paint_picture(picture);
+    surfkit::getch();
+    surfkit::closegraph();
+    return exit_done;
+  }
+
+  // Painted on the headless screen first, so that the PNG holds what load_image would show.
+  start_graphics(false);
+  surfimg::paint_picture(picture);
+  const int written = surfimg::write_indexed_png(command.operands[1], surfkit::frame_pixels(), surfkit::frame_width,
+                                                 surfkit::frame_height, command.scale, reason, sizeof reason);
+  surfkit::closegraph();
+  return written ? exit_done : complain(exit_failed, "%s", reason);
+}
