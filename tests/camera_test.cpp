@@ -1,0 +1,165 @@
+// camera_test.cpp: setup_camera on the demo's view, the axis-aligned views, the
+// flipped probe, and the camera's invariance under a repeated set-up.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "view/projection.h"
+#include "view/real.h"
+#include "view/view_state.h"
+
+namespace {
+
+using surfkit::Real;
+using surfkit::Vec3;
+using surfkit::view_state;
+
+// A fresh view state for each test.
+class CameraTest : public ::testing::Test {
+ protected:
+  void SetUp() override { view_state = surfkit::ViewState{}; }
+
+  static void set_up(Vec3 dir, Real eye = 10000, Real plane = 2000) {
+    view_state.view_dir = dir;
+    view_state.eye_distance = eye;
+    view_state.plane_distance = plane;
+    surfkit::setup_camera();
+  }
+};
+
+constexpr Real kTight = Real(1e-15);  // unit vectors: a few roundings of a double root
+
+void expect_near(const Vec3& want, const Vec3& got, Real tol) {
+  EXPECT_NEAR(double(want.x), double(got.x), double(tol));
+  EXPECT_NEAR(double(want.y), double(got.y), double(tol));
+  EXPECT_NEAR(double(want.z), double(got.z), double(tol));
+}
+
+Vec3 scaled(Vec3 v, Real k) { return {v.x * k, v.y * k, v.z * k}; }
+
+TEST_F(CameraTest, DemoView) {
+  set_up({2, 1, 1});
+  const Real r6 = std::sqrt(Real(6)), r30 = std::sqrt(Real(30));
+  const auto& s = view_state;
+  // Values of the demo's view worked out by hand: the orthogonal projections of
+  // the world z and y axes onto the plane through the origin normal to (2, 1, 1),
+  // with y made orthogonal to z (g = up . (-2, 5, -1)/sqrt 30 = -0.2).
+  expect_near({2 / r6, 1 / r6, 1 / r6}, s.view_dir, kTight);
+  expect_near({2, 1, 1}, s.view_normal, 0);
+  expect_near(scaled({2 / r6, 1 / r6, 1 / r6}, 10000), s.eye_point, Real(1e-11));
+  expect_near(scaled({2 / r6, 1 / r6, 1 / r6}, 2000), s.plane_point, Real(1e-11));
+  EXPECT_NEAR(double(-2000 * r6), double(s.plane_offset), 1e-11);
+  expect_near({-2 / r30, -1 / r30, 5 / r30}, s.up_axis, kTight);
+  expect_near({Real(-2.4) / r30, Real(4.8) / r30, 0}, s.right_axis, kTight);
+  EXPECT_NEAR(std::sqrt(0.96), double(std::sqrt(surfkit::dot(s.right_axis, s.right_axis))), 1e-15);
+  EXPECT_NEAR(0.0, double(surfkit::dot(s.up_axis, s.right_axis)), 1e-15);
+  EXPECT_NEAR(0.0, double(surfkit::dot(s.up_axis, s.view_dir)), 1e-15);
+}
+
+TEST_F(CameraTest, ViewDirIsDividedByTheDoubleRoot) {
+  set_up({2, 1, 1});
+  const Real length = Real(std::sqrt(6.0));  // the double root, not the 64-bit one
+  EXPECT_EQ(2 / length, view_state.view_dir.x);
+  EXPECT_EQ(1 / length, view_state.view_dir.y);
+  EXPECT_EQ(1 / length, view_state.view_dir.z);
+}
+
+struct AxisCase {
+  const char* name;
+  Vec3 dir;
+  Vec3 up, right;
+};
+
+// The probes of axis-aligned views involve only exact arithmetic. Views from -x
+// and from +y come out mirrored left to right: right_axis is +y, resp. +x, for
+// them as for the views from +x, resp. -y.
+const AxisCase kAxisCases[] = {
+    {"from_plus_x", {1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+    {"from_minus_x_mirrored", {-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+    {"from_plus_y_mirrored", {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
+    {"from_minus_y", {0, -1, 0}, {0, 0, 1}, {1, 0, 0}},
+    {"from_plus_z", {0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
+    {"from_minus_z", {0, 0, -1}, {1, 0, 0}, {0, 1, 0}},
+    {"from_plus_x_long_vector", {7, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+};
+
+TEST_F(CameraTest, AxisAlignedViews) {
+  for (const AxisCase& c : kAxisCases) {
+    SCOPED_TRACE(c.name);
+    view_state = surfkit::ViewState{};
+    set_up(c.dir);
+    expect_near(c.up, view_state.up_axis, 0);
+    expect_near(c.right, view_state.right_axis, 0);
+  }
+}
+
+TEST_F(CameraTest, ProbeBehindTheEyeFlipsUpAxis) {
+  // Eye 5 units beyond the plane: the z probe (10 long) crosses the eye's plane,
+  // t = 1 / (1 - sqrt 2) < 0, and the picture of z points down the world z-axis.
+  set_up({1, 0, 1}, 2005, 2000);
+  const Real h = 1 / std::sqrt(Real(2));
+  expect_near({h, 0, -h}, view_state.up_axis, Real(1e-12));
+  expect_near({0, 1, 0}, view_state.right_axis, Real(1e-12));
+}
+
+TEST_F(CameraTest, ProbeInFrontOfTheEyeDoesNotFlip) {
+  // The same view with the eye 20 units beyond the plane: t > 0, z looks up.
+  set_up({1, 0, 1}, 2020, 2000);
+  const Real h = 1 / std::sqrt(Real(2));
+  expect_near({-h, 0, h}, view_state.up_axis, Real(1e-12));
+}
+
+TEST_F(CameraTest, ViewDirTooLongForADoubleKeepsTheAxes) {
+  // 1e200 squared overflows the double root's argument: L is infinite, the
+  // normalised view_dir is (0, 0, 0), and neither axis is recomputed.
+  set_up({2, 1, 1});
+  const Vec3 up = view_state.up_axis, right = view_state.right_axis;
+  set_up({Real(1e200), 0, 0});
+  EXPECT_EQ(0, view_state.view_dir.x);
+  expect_near(up, view_state.up_axis, 0);
+  expect_near(right, view_state.right_axis, Real(1e-15));
+}
+
+const Vec3 kProbePoints[] = {{0, 0, 0}, {1, 2, 3}, {-3, 0, 7}, {3, -2.5, -7}, {100, 50, -20}};
+
+TEST_F(CameraTest, SecondSetUpKeepsTheProjection) {
+  set_up({2, 1, 1});
+  const auto first = view_state;
+  Real px[5], py[5];
+  for (int i = 0; i < 5; ++i)
+    surfkit::project_point(kProbePoints[i].x, kProbePoints[i].y, kProbePoints[i].z, px[i], py[i]);
+  // The origin lies on the eye's axis: it is drawn at the picture-plane origin.
+  EXPECT_NEAR(0.0, double(px[0]), 1e-12);
+  EXPECT_NEAR(0.0, double(py[0]), 1e-12);
+
+  surfkit::setup_camera();
+  const auto& s = view_state;
+  const Real r6 = std::sqrt(Real(6));
+  expect_near(first.view_dir, s.view_dir, kTight);
+  expect_near(first.eye_point, s.eye_point, Real(1e-11));
+  expect_near(first.plane_point, s.plane_point, Real(1e-11));
+  expect_near(first.up_axis, s.up_axis, kTight);
+  expect_near(first.right_axis, s.right_axis, kTight);
+  expect_near(first.view_dir, s.view_normal, kTight);          // now the unit vector
+  EXPECT_NEAR(double(first.plane_offset / r6), double(s.plane_offset), 1e-11);  // -2000
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    Real qx, qy;
+    surfkit::project_point(kProbePoints[i].x, kProbePoints[i].y, kProbePoints[i].z, qx, qy);
+    EXPECT_NEAR(double(px[i]), double(qx), 1e-12);
+    EXPECT_NEAR(double(py[i]), double(qy), 1e-12);
+  }
+}
+
+TEST_F(CameraTest, ScaledViewDirGivesTheSameCamera) {
+  set_up({2, 1, 1});
+  const auto unit = view_state;
+  set_up({Real(0.3) * 2, Real(0.3), Real(0.3)});
+  expect_near(unit.view_dir, view_state.view_dir, kTight);
+  expect_near(unit.eye_point, view_state.eye_point, Real(1e-11));
+  expect_near(unit.plane_point, view_state.plane_point, Real(1e-11));
+  expect_near(unit.up_axis, view_state.up_axis, kTight);
+  expect_near(unit.right_axis, view_state.right_axis, kTight);
+}
+
+}  // namespace

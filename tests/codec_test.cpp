@@ -1,0 +1,177 @@
+// codec_test.cpp: the byte layouts of words and 10-byte Reals.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "files/codec.h"
+#include "view/real.h"
+
+namespace {
+
+using surfkit::Real;
+using surfkit::Word;
+using Bytes10 = std::array<unsigned char, 10>;
+
+constexpr unsigned char kGuard = 0xA5;
+
+// Encodes into the middle of a guarded buffer and checks that exactly ten bytes
+// were written (a memcpy of the 16-byte long double would spill over).
+Bytes10 encode(Real value) {
+  unsigned char buffer[14];
+  std::memset(buffer, kGuard, sizeof buffer);
+  surfkit::encode_real(value, buffer + 2);
+  EXPECT_EQ(kGuard, buffer[0]);
+  EXPECT_EQ(kGuard, buffer[1]);
+  EXPECT_EQ(kGuard, buffer[12]);
+  EXPECT_EQ(kGuard, buffer[13]);
+  Bytes10 out;
+  std::memcpy(out.data(), buffer + 2, 10);
+  return out;
+}
+
+bool same_real(Real a, Real b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
+  return a == b && std::signbit(a) == std::signbit(b);
+}
+
+struct RealCase {
+  const char* name;
+  Real value;
+  Bytes10 bytes;  // significand low byte first, then sign/exponent low byte first
+};
+
+// Bytes worked out by hand from the 80-bit layout: value = sig / 2^63 * 2^(e - 16383).
+const RealCase kRealCases[] = {
+    {"one", 1, {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F}},  // sig 2^63, e 0x3FFF
+    {"minus_two", -2, {0, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0xC0}},  // e 0x4000, sign set
+    {"half", Real(0.5), {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFE, 0x3F}},
+    {"three", 3, {0, 0, 0, 0, 0, 0, 0, 0xC0, 0x00, 0x40}},  // 1.5 * 2^1
+    // The double 0.1 = 0x1.999999999999Ap-4: its 53 bits shifted up by 11.
+    {"double_tenth", Real(0.1), {0x00, 0xD0, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xFB, 0x3F}},
+    {"low_bit_of_significand", 1 + std::ldexp(Real(1), -63), {1, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F}},
+    {"two_pow_minus_200", std::ldexp(Real(1), -200), {0, 0, 0, 0, 0, 0, 0, 0x80, 0x37, 0x3F}},  // e 16183
+    {"largest_finite", std::numeric_limits<Real>::max(),
+     {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0x7F}},
+    {"smallest_normal", std::numeric_limits<Real>::min(), {0, 0, 0, 0, 0, 0, 0, 0x80, 0x01, 0x00}},
+    {"smallest_subnormal", std::numeric_limits<Real>::denorm_min(), {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {"largest_subnormal_negative", -(std::numeric_limits<Real>::min() - std::numeric_limits<Real>::denorm_min()),
+     {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x80}},
+    {"zero", 0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {"negative_zero", -0.0L, {0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x80}},
+    {"plus_infinity", std::numeric_limits<Real>::infinity(), {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x7F}},
+    {"minus_infinity", -std::numeric_limits<Real>::infinity(), {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0xFF}},
+    {"quiet_nan", std::numeric_limits<Real>::quiet_NaN(), {0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x7F}},
+};
+
+TEST(CodecRealTest, EncodesTheHandWorkedBytes) {
+  for (const RealCase& c : kRealCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.bytes, encode(c.value));
+  }
+}
+
+TEST(CodecRealTest, DecodesTheHandWorkedBytes) {
+  for (const RealCase& c : kRealCases) {
+    SCOPED_TRACE(c.name);
+    const Real got = surfkit::decode_real(c.bytes.data());
+    EXPECT_TRUE(same_real(c.value, got)) << double(got);
+  }
+}
+
+TEST(CodecRealTest, NegativeNanKeepsItsSign) {
+  const Real nan = -std::numeric_limits<Real>::quiet_NaN();
+  EXPECT_EQ((Bytes10{0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0xFF}), encode(nan));
+  EXPECT_TRUE(same_real(nan, surfkit::decode_real(encode(nan).data())));
+}
+
+// Deterministic spread of Reals over the whole exponent range, both signs.
+Real spread_value(std::uint64_t& state) {
+  state = state * 6364136223846793005ull + 1442695040888963407ull;
+  const std::uint64_t sig = (state >> 11) | (state << 53);
+  state = state * 6364136223846793005ull + 1442695040888963407ull;
+  const int exponent = static_cast<int>((state >> 33) % 32700) - 16350;
+  const Real magnitude = std::ldexp(static_cast<Real>(sig | (1ull << 63)), exponent - 63);
+  return (state & 1) ? -magnitude : magnitude;
+}
+
+TEST(CodecRealTest, RoundTripsEveryValueExactly) {
+  std::uint64_t state = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    const Real v = spread_value(state);
+    const Real back = surfkit::decode_real(encode(v).data());
+    ASSERT_TRUE(same_real(v, back)) << i;
+  }
+  // Subnormals: every significand bit pattern stands for itself.
+  for (int shift = 0; shift < 63; ++shift) {
+    const Real v = std::ldexp(Real(0x5A5A5A5A5A5A5A5Aull >> shift), -16445);
+    ASSERT_TRUE(same_real(v, surfkit::decode_real(encode(v).data()))) << shift;
+  }
+}
+
+TEST(CodecRealTest, CanonicalBytesRoundTripUnchanged) {
+  std::uint64_t state = 99;
+  for (int i = 0; i < 20000; ++i) {
+    Bytes10 b;
+    for (auto& byte : b) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      byte = static_cast<unsigned char>(state >> 56);
+    }
+    b[7] |= 0x80;  // integer bit set
+    const unsigned exponent = (b[8] | (b[9] << 8)) & 0x7FFFu;
+    if (exponent == 0 || exponent == 0x7FFF) b[8] = 0x10;  // keep to normal numbers
+    ASSERT_EQ(b, encode(surfkit::decode_real(b.data()))) << i;
+  }
+}
+
+TEST(CodecRealTest, NonCanonicalBytesDecodeToTheirValue) {
+  // Unnormal: integer bit clear with a normal exponent: 0.5 * 2^0.
+  const Bytes10 unnormal = {0, 0, 0, 0, 0, 0, 0, 0x40, 0xFF, 0x3F};
+  EXPECT_EQ(Real(0.5), surfkit::decode_real(unnormal.data()));
+  // Pseudo-denormal: integer bit set with exponent 0: the smallest normal.
+  const Bytes10 pseudo_denormal = {0, 0, 0, 0, 0, 0, 0, 0x80, 0, 0};
+  EXPECT_EQ(std::numeric_limits<Real>::min(), surfkit::decode_real(pseudo_denormal.data()));
+  // A signalling NaN pattern still decodes as a NaN.
+  const Bytes10 signalling = {1, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x7F};
+  EXPECT_TRUE(std::isnan(surfkit::decode_real(signalling.data())));
+}
+
+struct WordCase {
+  const char* name;
+  Word value;
+  unsigned char low, high;
+};
+
+const WordCase kWordCases[] = {
+    {"zero", 0, 0x00, 0x00},         {"one", 1, 0x01, 0x00},
+    {"minus_one", -1, 0xFF, 0xFF},   {"byte_order", 0x1234, 0x34, 0x12},
+    {"largest", 32767, 0xFF, 0x7F},  {"smallest", -32768, 0x00, 0x80},
+    {"minus_256", -256, 0x00, 0xFF}, {"low_byte_high_bit", 0x0080, 0x80, 0x00},
+};
+
+TEST(CodecWordTest, LittleEndianTwosComplement) {
+  for (const WordCase& c : kWordCases) {
+    SCOPED_TRACE(c.name);
+    unsigned char buffer[4] = {kGuard, kGuard, kGuard, kGuard};
+    surfkit::encode_word(c.value, buffer + 1);
+    EXPECT_EQ(kGuard, buffer[0]);
+    EXPECT_EQ(c.low, buffer[1]);
+    EXPECT_EQ(c.high, buffer[2]);
+    EXPECT_EQ(kGuard, buffer[3]);
+    const unsigned char in[2] = {c.low, c.high};
+    EXPECT_EQ(c.value, surfkit::decode_word(in));
+  }
+}
+
+TEST(CodecWordTest, EveryWordRoundTrips) {
+  for (int v = -32768; v <= 32767; ++v) {
+    unsigned char b[2];
+    surfkit::encode_word(static_cast<Word>(v), b);
+    ASSERT_EQ(v, surfkit::decode_word(b));
+  }
+}
+
+}  // namespace
