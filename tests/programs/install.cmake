@@ -1,0 +1,17 @@
+# cmake --install into a temporary prefix, then a program of its own project
+# built and run against the installed package (see tests/install/).
+set(surfkit_with_surfimg OFF)
+if(TARGET surfimg)
+  set(surfkit_with_surfimg ON)
+endif()
+add_test(NAME install_and_use_package
+  COMMAND ${CMAKE_COMMAND}
+          -DBUILD_DIR=${PROJECT_BINARY_DIR}
+          -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/install_test
+          -DCONSUMER_DIR=${CMAKE_CURRENT_SOURCE_DIR}/install
+          -DGENERATOR=${CMAKE_GENERATOR}
+          -DCXX_COMPILER=${CMAKE_CXX_COMPILER}
+          -DCONFIG=$<CONFIG>
+          -DWITH_SURFIMG=${surfkit_with_surfimg}
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/install/run_install_test.cmake)
+set_tests_properties(install_and_use_package PROPERTIES TIMEOUT 300)
