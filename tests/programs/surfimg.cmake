@@ -5,3 +5,9 @@ if(TARGET surfimg AND TARGET surfimg_test)
   target_compile_definitions(surfimg_test PRIVATE SURFIMG_PROGRAM="$<TARGET_FILE:surfimg>")
   add_dependencies(surfimg_test surfimg)
 endif()
+
+# show in a real window, on a private Xvfb server: skipped (77) without one.
+if(TARGET surfimg AND SURFKIT_HAVE_SDL2)
+  add_test(NAME surfimg_show_window COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/surfimg_show.sh $<TARGET_FILE:surfimg>)
+  set_tests_properties(surfimg_show_window PROPERTIES LABELS window SKIP_RETURN_CODE 77 TIMEOUT 60)
+endif()
