@@ -1,0 +1,63 @@
+// torus_example: one surface, shaded, with its view recorded and restored.
+//
+// Renders a torus in shaded mode with its bounding-box frame, adds the axes and
+// the origin, and saves TORUS.IMG (render_surface also leaves TORUS.DAT and the
+// settings file TORUS.CFG). Then it moves the camera elsewhere, restores the
+// saved view from TORUS.CFG, draws the torus's wire mesh over the picture in the
+// very same place, and saves TORUSW.IMG.   Usage: torus_example [--show]
+#include "examples/show.h"
+#include "files/image_file.h"
+#include "files/settings_file.h"
+#include "platform/graphics.h"
+#include "render/renderers.h"
+#include "view/axes.h"
+#include "view/projection.h"
+#include "view/view_state.h"
+#include "wire/wireframe.h"
+
+using namespace surfkit;
+
+// x = (3 + cos v) cos u, y = (3 + cos v) sin u, z = sin v: a ring of radius 3.
+Real torus_x(Real u, Real v) { return (3 + real_cos(v)) * real_cos(u); }
+Real torus_y(Real u, Real v) { return (3 + real_cos(v)) * real_sin(u); }
+Real torus_z(Real, Real v) { return real_sin(v); }
+
+int main(int argc, char** argv) {
+  example::start_graphics(argc, argv);
+
+  // The view: start values, the camera derived, then the picture's place and grid.
+  view_state = ViewState{};
+  setup_camera();
+  view_state.screen_cx = 320;
+  view_state.screen_cy = 240;
+  view_state.scale = 45;
+  view_state.steps_u = view_state.steps_v = 24;
+
+  const Real u_min = 0, u_max = Real(6.28), v_min = 0, v_max = Real(6.28);
+  // Fronts shaded yellow on blue (a negative front pattern), backs half-toned.
+  const SurfaceStyle style = {15, 8, 14, 1, 9, 0, -1, 85};
+  Box box;  // receives the torus's bounding box
+  render_surface(torus_x, torus_y, torus_z, u_min, u_max, v_min, v_max, box, style, "TORUS.X", 7);
+  draw_axes(5, 2);
+  plot_point_color(0, 0, 0, 15);
+  save_image("TORUS");
+
+  // Another camera...
+  view_state = ViewState{};
+  view_state.view_dir = {-1, 2, Real(0.5)};
+  setup_camera();
+  // ...and the saved one back: load_settings restores the camera itself, so no
+  // setup_camera follows.
+  SurfaceStyle saved_style;
+  Word saved_box_color;
+  Box saved_box;
+  CornerDistances saved_distances;
+  load_settings("TORUS.X", saved_style, saved_box_color, saved_box, saved_distances);
+
+  setcolor(12);
+  draw_wireframe(torus_x, torus_y, torus_z, u_min, u_max, v_min, v_max);
+  save_image("TORUSW");
+
+  example::finish_graphics();
+  return 0;
+}
