@@ -52,7 +52,12 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/surfkitConfigVersio
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/surfkitConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/surfkitConfigVersion.cmake
   DESTINATION ${SURFKIT_PACKAGE_DIR})
 
-install(TARGETS twosurf RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(surfkit_programs twosurf)
 if(TARGET surfimg)
-  install(TARGETS surfimg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  list(APPEND surfkit_programs surfimg)
 endif()
+if(surfkit_type STREQUAL "SHARED_LIBRARY")
+  # The installed programs find a shared surfkit beside them, wherever the prefix is.
+  set_target_properties(${surfkit_programs} PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+endif()
+install(TARGETS ${surfkit_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
