@@ -49,6 +49,14 @@ constexpr Real newton_tolerance = Real(1e-8);
 constexpr Word newton_step_limit = 100;
 constexpr Real meet_tolerance = Real(1e-5);
 
+// Worker threads: at most this many share a routine's work (the caller's included).
+constexpr int worker_thread_limit = 32;
+
+// Wire meshes drawn by several threads: samples gathered per batch, and samples
+// projected per unit of shared work.
+constexpr int wire_batch_capacity = 16384;
+constexpr int wire_block_size = 256;
+
 // Image file: the byte that ends a picture when read back.
 constexpr unsigned char image_end_mark = 255;
 

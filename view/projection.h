@@ -4,6 +4,7 @@
 #define SURFKIT_VIEW_PROJECTION_H
 
 #include "view/real.h"
+#include "view/view_state.h"
 
 namespace surfkit {
 
@@ -12,24 +13,54 @@ struct ScreenPoint {
   Word x, y;
 };
 
+// ---- Projection ----------------------------------------------------------------
+// Defined here so that every renderer's inner loop compiles them in place; there
+// is still one definition of each, and the x87 computes them bit for bit alike
+// wherever they are inlined (every register holds a full Real).
+
 // Picture-plane coordinates of the world point (x, y, z), through view_state's
-// camera. Never traps: a point on the eye's plane (denominator 1 - r zero), NaN
-// or infinite coordinates give infinite or NaN px, py, which to_screen maps
-// through to_word like any other value.
-void project_point(Real x, Real y, Real z, Real& px, Real& py);
+// camera. Never traps and has no undefined case: a point on the eye's plane
+// (denominator 1 - r zero) gives an infinite t, and it or a NaN or infinite
+// coordinate gives infinite or NaN px, py, which to_screen maps through to_word
+// like any other value (to 0, see to_word).
+inline void project_point(Real x, Real y, Real z, Real& px, Real& py) {
+  const ViewState& s = view_state;
+  const Vec3& n = s.view_normal;
+  const Vec3& e = s.eye_point;
+  const Vec3& p = s.plane_point;
+  const Real r = (n.x * x + n.y * y + n.z * z + s.plane_offset) / (dot(n, e) + s.plane_offset);
+  const Real t = 1 / (1 - r);  // IEEE division: 1 / 0 is infinite, not a trap
+  const Real yx = (x - e.x) * t + e.x;
+  const Real yy = (y - e.y) * t + e.y;
+  const Real yz = (z - e.z) * t + e.z;
+  const Vec3& ra = s.right_axis;
+  const Vec3& ua = s.up_axis;
+  px = (yx - p.x) * ra.x + (yy - p.y) * ra.y + (yz - p.z) * ra.z;
+  py = (yx - p.x) * ua.x + (yy - p.y) * ua.y + (yz - p.z) * ua.z;
+}
 
 // Screen pixel of a picture-plane point: X = trunc(px * scale + screen_cx),
-// Y = trunc(screen_cy - py * scale), product first, each through to_word.
-void to_screen(Real px, Real py, Word& sx, Word& sy);
+// Y = trunc(screen_cy - py * scale), product first, each through to_word
+// (truncation toward zero, low 16 bits kept: 40000 gives -25536).
+inline void to_screen(Real px, Real py, Word& sx, Word& sy) {
+  sx = to_word(px * view_state.scale + view_state.screen_cx);
+  sy = to_word(view_state.screen_cy - py * view_state.scale);
+}
 
 // project_point then to_screen.
-void world_to_screen(Real x, Real y, Real z, Word& sx, Word& sy);
+inline void world_to_screen(Real x, Real y, Real z, Word& sx, Word& sy) {
+  Real px, py;
+  project_point(x, y, z, px, py);
+  to_screen(px, py, sx, sy);
+}
 
-// One pixel in the current colour (read with getcolor).
+// ---- Projected drawing ---------------------------------------------------------
+// One pixel in the current colour (read with getcolor before projecting).
 void plot_point(Real x, Real y, Real z);
 // One pixel in color; the current colour is left alone.
 void plot_point_color(Real x, Real y, Real z, Word color);
-// setcolor(color), which stays current, then one line between the two ends' pixels.
+// setcolor(color), which stays current, then one line from the first end's
+// pixel to the second's; the segment is not subdivided.
 void draw_segment(Real x1, Real y1, Real z1, Real x2, Real y2, Real z2, Word color);
 
 }  // namespace surfkit

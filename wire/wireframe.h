@@ -6,8 +6,14 @@
 
 namespace surfkit {
 
-// Curves of constant v (steps_v + 1 of them), then of constant u (steps_u + 1),
-// each sampled every sample_step and joined by line in the current colour.
+// Curves of constant v at v_min, v_min + dv, ... while below v_max and a closing
+// one at v_max, dv = (v_max - v_min) / steps_v; then the same for constant u with
+// steps_u. Each curve is sampled every sample_step from its range's start, ends
+// exactly at its range's end, and is drawn by line in the current colour, each
+// segment from the new sample back to the previous one. Needs positive steps;
+// otherwise the stepping rule (view/stepping.h) ends every loop, and a NaN or
+// infinite range end draws nothing. With workers on (view/workers.h) the same
+// lines are drawn, announced in the same order, by several threads.
 void draw_wireframe(SurfaceFn x_fn, SurfaceFn y_fn, SurfaceFn z_fn, Real u_min, Real u_max, Real v_min,
                     Real v_max);
 

@@ -1,0 +1,43 @@
+// wireframe_bench.cpp: the driver's two draw_wireframe calls (cylinder in red,
+// helicoid in blue) on the headless frame buffer, in the demo's right-half view.
+#include <benchmark/benchmark.h>
+
+#include "driver/scene.h"
+#include "platform/graphics.h"
+#include "view/workers.h"
+
+namespace {
+
+long line_calls = 0;
+void count_line(surfkit::Word, surfkit::Word, surfkit::Word, surfkit::Word) { ++line_calls; }
+
+void set_up_screen() {
+  surfkit::set_window_allowed(false);
+  int driver = surfkit::detect_driver, mode = 0;
+  surfkit::initgraph(&driver, &mode, "");
+  twosurf::set_scene_camera();
+  twosurf::set_right_half_view();
+}
+
+// Argument: worker threads (1 is the default setting; 0 takes every hardware thread).
+void BM_DemoMeshes(benchmark::State& state) {
+  set_up_screen();
+  const int threads = static_cast<int>(state.range(0));
+  surfkit::set_worker_threads(threads == 0 ? surfkit::hardware_threads() : threads);
+  line_calls = 0;
+  surfkit::set_line_observer(count_line);
+  twosurf::draw_meshes();
+  surfkit::set_line_observer(nullptr);
+  for (auto _ : state) {
+    twosurf::draw_meshes();
+    benchmark::DoNotOptimize(surfkit::frame_pixels());
+  }
+  state.counters["line_calls"] = static_cast<double>(line_calls);
+  state.counters["threads"] = surfkit::worker_threads();
+  surfkit::set_worker_threads(1);
+}
+BENCHMARK(BM_DemoMeshes)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,121 @@
+// workers.cpp: the setting and the small fixed pool behind parallel_for.
+#include "view/workers.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "view/constants.h"
+
+namespace surfkit {
+
+namespace {
+
+// One job at a time: the drawing thread publishes it under the mutex, the helpers
+// it names claim indices from `next`, and the last helper to finish wakes the
+// drawing thread, which takes part in the job meanwhile.
+struct Pool {
+  std::mutex mutex;
+  std::condition_variable wake;  // helpers wait here for a new generation
+  std::condition_variable done;  // the drawing thread waits here for busy == 0
+  std::thread threads[worker_thread_limit - 1];
+  int started = 0;  // threads[0 .. started) run worker_main
+
+  // The job of the current generation, written under the mutex.
+  unsigned long generation = 0;
+  int helpers = 0;  // threads[0 .. helpers) take part
+  int busy = 0;     // helpers not yet through it
+  IndexBody body = nullptr;
+  void* context = nullptr;
+  int count = 0;
+  std::atomic<int> next{0};
+  bool stopping = false;
+
+  ~Pool();
+};
+
+Pool pool;
+int setting = 1;
+bool forked_child = false;  // in a child of fork(): the workers are the parent's
+
+void run_claimed(IndexBody body, void* context, int count) {
+  for (int i; (i = pool.next.fetch_add(1, std::memory_order_relaxed)) < count;) body(context, i);
+}
+
+void worker_main(int id) {
+  unsigned long seen = 0;
+  std::unique_lock<std::mutex> lock(pool.mutex);
+  for (;;) {
+    pool.wake.wait(lock, [&] { return pool.stopping || pool.generation != seen; });
+    if (pool.stopping) return;
+    seen = pool.generation;
+    if (id >= pool.helpers) continue;  // a job for fewer threads than are started
+    IndexBody body = pool.body;
+    void* context = pool.context;
+    const int count = pool.count;
+    lock.unlock();
+    run_claimed(body, context, count);
+    lock.lock();
+    if (--pool.busy == 0) pool.done.notify_one();
+  }
+}
+
+Pool::~Pool() {
+  if (started == 0) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stopping = true;
+  }
+  wake.notify_all();
+  for (int i = 0; i < started; ++i) threads[i].join();
+}
+
+// fork() copies only the calling thread: the child forgets the parent's workers
+// (without touching their handles) and shares no more work.
+void forget_workers_in_child() {
+  for (int i = 0; i < pool.started; ++i) new (&pool.threads[i]) std::thread();
+  pool.started = 0;
+  forked_child = true;
+}
+
+void start_helpers(int helpers) {
+  if (pool.started == 0) pthread_atfork(nullptr, nullptr, forget_workers_in_child);
+  for (; pool.started < helpers; ++pool.started) pool.threads[pool.started] = std::thread(worker_main, pool.started);
+}
+
+int clamp_threads(int n) { return n < 1 ? 1 : n > worker_thread_limit ? worker_thread_limit : n; }
+
+}  // namespace
+
+void set_worker_threads(int n) { setting = clamp_threads(n); }
+int worker_threads() { return setting; }
+int hardware_threads() { return clamp_threads(static_cast<int>(std::thread::hardware_concurrency())); }
+
+void parallel_for(int count, IndexBody body, void* context) {
+  const int helpers = (setting < count ? setting : count) - 1;
+  if (helpers < 1 || forked_child) {
+    for (int i = 0; i < count; ++i) body(context, i);
+    return;
+  }
+  start_helpers(helpers);
+  {
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    pool.body = body;
+    pool.context = context;
+    pool.count = count;
+    pool.helpers = helpers;
+    pool.busy = helpers;
+    pool.next.store(0, std::memory_order_relaxed);
+    ++pool.generation;
+  }
+  pool.wake.notify_all();
+  run_claimed(body, context, count);
+  std::unique_lock<std::mutex> lock(pool.mutex);
+  pool.done.wait(lock, [] { return pool.busy == 0; });
+}
+
+}  // namespace surfkit

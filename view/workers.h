@@ -1,0 +1,42 @@
+// workers.h: the opt-in worker threads that share a routine's independent work.
+//
+// One thread by default: every routine then runs exactly as written, on the
+// caller's thread, calling the surface functions in their written order.
+// set_worker_threads(n) with n > 1 lets the routines that can share their work
+// (draw_wireframe) run it on n threads: the calling thread and n - 1 workers,
+// started on first use and kept until the process ends. Pixels, line-observer
+// calls and their order come out as with one thread. What it asks of the caller:
+//   - surface functions without side effects, callable from several threads at
+//     once and in any order (the demo's are);
+//   - one drawing thread, which changes the setting between drawings, and no
+//     other thread touching view_state or the screen while a routine runs.
+#ifndef SURFKIT_VIEW_WORKERS_H
+#define SURFKIT_VIEW_WORKERS_H
+
+namespace surfkit {
+
+// ---- The setting ----------------------------------------------------------------
+// n is clamped to 1 .. worker_thread_limit; 1, the start value, turns workers off.
+void set_worker_threads(int n);
+int worker_threads();
+// The machine's hardware threads, clamped the same way: what a program that
+// wants every core passes to set_worker_threads.
+int hardware_threads();
+
+// ---- Shared work ----------------------------------------------------------------
+// Runs body(context, i) once for every i in [0, count) and returns when all have
+// run: spread over worker_threads() threads in no set order, or in order on the
+// caller's thread when the setting is 1 or count is 1. No heap use per call.
+// body may not call parallel_for; only the drawing thread calls it.
+using IndexBody = void (*)(void* context, int index);
+void parallel_for(int count, IndexBody body, void* context);
+
+// The same for a callable f(int); f lives on the caller's stack.
+template <class F>
+void parallel_for(int count, F& f) {
+  parallel_for(count, [](void* c, int i) { (*static_cast<F*>(c))(i); }, &f);
+}
+
+}  // namespace surfkit
+
+#endif
