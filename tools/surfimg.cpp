@@ -87,13 +87,14 @@ struct Command {
 
 // Reads the command line into command; a status >= 0 when the program must end with it.
 int parse_command_line(int argc, char** argv, Command& command) {
-  bool options_end = false;
-  for (int i = 1; i < argc; ++i) {
-    if (!options_end && (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)) {
+  // --help wins wherever it stands before "--", even after a wrong argument.
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       print_usage(stdout);
       return exit_done;
     }
   }
+  bool options_end = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (!options_end && std::strcmp(arg, "--") == 0) {
