@@ -1,20 +1,215 @@
-// stream.cpp: FileStream over C streams (a first, plain version).
+// stream.cpp: FileStream over positioned reads and writes (pread/pwrite) with a
+// small write-back page cache of its own.
+//
+// Every stream lives in a fixed pool and owns stream_buffer_bytes of cache, cut
+// into pages of page_bytes. A page of a readable stream always holds the file's
+// bytes (zeros past the end) plus the writes made since; a page of a write-only
+// stream holds one contiguous run of written bytes and nothing else, since the
+// file cannot be read back through it. Dirty bytes reach the file when their
+// page is evicted (least recently used first), at stream_flush and at
+// stream_close; a write the file refuses (EFBIG, ENOSPC) marks the stream failed.
 #include "files/stream.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace surfkit {
 
+namespace {
+
+constexpr int stream_pool_size = 8;  // a ninth open fails like an unopenable file
+constexpr std::size_t page_bytes = 8192;
+constexpr int page_slots = static_cast<int>(stream_buffer_bytes / page_bytes);
+static_assert(page_slots * page_bytes == stream_buffer_bytes, "pages must tile the stream buffer");
+
+struct Page {
+  std::int64_t index;       // page number in the file (offset / page_bytes); -1 when the slot is free
+  std::uint64_t last_used;  // the stream's clock at the last access, for eviction
+  std::size_t dirty_lo;     // bytes [dirty_lo, dirty_hi) of the page still to be written; empty when equal
+  std::size_t dirty_hi;
+};
+
+}  // namespace
+
 struct FileStream {
-  std::FILE* file;
+  bool in_use;
+  bool can_read, can_write;
   bool failed;
+  int fd;
+  std::int64_t position;  // where the next read or write starts
+  std::int64_t size;      // the file's size with the cached writes: reads end here
+  std::uint64_t clock;
+  int recent[2];  // slots of the two pages used last: a sort's two scans alternate between them
+  Page pages[page_slots];
+  unsigned char data[page_slots][page_bytes];
 };
 
 namespace {
+
+FileStream pool[stream_pool_size];
+
 char failing_mode[8] = {};
 int failing_count = 0;
+
+// Parses an fopen mode of the forms r, r+, w, w+ with an optional 'b' anywhere.
+bool open_flags(const char* mode, int& flags, bool& can_read, bool& can_write) {
+  if (mode == nullptr || (mode[0] != 'r' && mode[0] != 'w')) return false;
+  bool plus = false;
+  for (const char* c = mode + 1; *c; ++c) {
+    if (*c == '+')
+      plus = true;
+    else if (*c != 'b')
+      return false;
+  }
+  can_read = mode[0] == 'r' || plus;
+  can_write = mode[0] == 'w' || plus;
+  flags = (can_read && can_write) ? O_RDWR : (can_read ? O_RDONLY : O_WRONLY);
+  if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
+  return true;
+}
+
+int find_page(FileStream* s, std::int64_t index) {
+  if (s->pages[s->recent[0]].index == index) return s->recent[0];
+  if (s->pages[s->recent[1]].index == index) return s->recent[1];
+  for (int k = 0; k < page_slots; ++k) {
+    if (s->pages[k].index == index) return k;
+  }
+  return -1;
+}
+
+// Writes the page's dirty bytes to the file; a refused or short write fails the stream.
+void write_back(FileStream* s, int slot) {
+  Page& p = s->pages[slot];
+  std::size_t at = p.dirty_lo;
+  while (at < p.dirty_hi && !s->failed) {
+    const ssize_t n = ::pwrite(s->fd, s->data[slot] + at, p.dirty_hi - at,
+                               static_cast<off_t>(p.index * static_cast<std::int64_t>(page_bytes) + at));
+    if (n > 0) {
+      at += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      s->failed = true;
+    }
+  }
+  p.dirty_lo = p.dirty_hi = 0;
+}
+
+// Fills the slot with the file's bytes of page index, zeros past the end; 0 on a read error.
+int load_page(FileStream* s, int slot, std::int64_t index) {
+  unsigned char* bytes = s->data[slot];
+  const auto start = static_cast<off_t>(index * static_cast<std::int64_t>(page_bytes));
+  std::size_t got = 0;
+  while (got < page_bytes) {
+    const ssize_t n = ::pread(s->fd, bytes + got, page_bytes - got, start + static_cast<off_t>(got));
+    if (n > 0) {
+      got += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      s->failed = true;
+      return 0;
+    }
+  }
+  std::memset(bytes + got, 0, page_bytes - got);
+  return 1;
+}
+
+// A slot for page index: a free one, else the least recently used, written back first.
+int claim_slot(FileStream* s, std::int64_t index) {
+  int victim = 0;
+  for (int k = 0; k < page_slots; ++k) {
+    if (s->pages[k].index < 0) {
+      victim = k;
+      break;
+    }
+    if (s->pages[k].last_used < s->pages[victim].last_used) victim = k;
+  }
+  if (s->pages[victim].index >= 0) write_back(s, victim);
+  s->pages[victim].index = index;
+  s->pages[victim].dirty_lo = s->pages[victim].dirty_hi = 0;
+  return victim;
+}
+
+// Positions are never negative, so the unsigned forms compile to a shift and a mask.
+inline std::int64_t page_of(std::int64_t position) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(position) / page_bytes);
+}
+inline std::size_t offset_in_page(std::int64_t position) {
+  return static_cast<std::size_t>(static_cast<std::uint64_t>(position) % page_bytes);
+}
+
+void touch(FileStream* s, int slot) {
+  s->pages[slot].last_used = ++s->clock;
+  if (slot != s->recent[0]) {
+    s->recent[1] = s->recent[0];
+    s->recent[0] = slot;
+  }
+}
+
+// Copies of a few dozen bytes (one record) are the common case: moved eight
+// bytes at a time, the last eight overlapping, they avoid a block move's start-up.
+inline void copy_bytes(unsigned char* to, const unsigned char* from, std::size_t n) {
+  if (n > 64) {
+    std::memcpy(to, from, n);
+    return;
+  }
+  if (n < 8) {
+    for (std::size_t k = 0; k < n; ++k) to[k] = from[k];
+    return;
+  }
+  std::uint64_t word;
+  for (std::size_t k = 0; k + 8 <= n; k += 8) {
+    std::memcpy(&word, from + k, 8);
+    std::memcpy(to + k, &word, 8);
+  }
+  std::memcpy(&word, from + n - 8, 8);
+  std::memcpy(to + n - 8, &word, 8);
+}
+
+void mark_dirty(Page& p, std::size_t lo, std::size_t hi) {
+  if (p.dirty_lo == p.dirty_hi) {
+    p.dirty_lo = lo;
+    p.dirty_hi = hi;
+    return;
+  }
+  if (lo < p.dirty_lo) p.dirty_lo = lo;
+  if (hi > p.dirty_hi) p.dirty_hi = hi;
+}
+
+// The slot of page index holding the file's bytes, loaded on a miss; -1 on a read error.
+int readable_page(FileStream* s, std::int64_t index, bool whole_page_follows) {
+  int slot = find_page(s, index);
+  if (slot >= 0) return slot;
+  slot = claim_slot(s, index);
+  const std::int64_t start = index * static_cast<std::int64_t>(page_bytes);
+  if (whole_page_follows) return slot;  // every byte is about to be overwritten
+  if (start >= s->size) {
+    std::memset(s->data[slot], 0, page_bytes);  // nothing of the file lies here yet
+    return slot;
+  }
+  if (!load_page(s, slot, index)) {
+    s->pages[slot].index = -1;
+    return -1;
+  }
+  return slot;
+}
+
+// The slot of page index in a write-only stream, ready to take bytes [lo, hi):
+// a run that would not join the cached one is written out first.
+int writable_page(FileStream* s, std::int64_t index, std::size_t lo, std::size_t hi) {
+  int slot = find_page(s, index);
+  if (slot < 0) return claim_slot(s, index);
+  Page& p = s->pages[slot];
+  if (p.dirty_lo != p.dirty_hi && (lo > p.dirty_hi || hi < p.dirty_lo)) write_back(s, slot);
+  return slot;
+}
+
 }  // namespace
 
 void stream_fail_next_opens(const char* mode, int count) {
@@ -23,43 +218,127 @@ void stream_fail_next_opens(const char* mode, int count) {
 }
 
 FileStream* stream_open(const char* path, const char* mode) {
+  int flags = 0;
+  bool can_read = false, can_write = false;
+  if (path == nullptr || !open_flags(mode, flags, can_read, can_write)) return nullptr;
   if (failing_count > 0 && std::strcmp(mode, failing_mode) == 0) {
     --failing_count;
     return nullptr;
   }
-  std::FILE* f = std::fopen(path, mode);
-  if (!f) return nullptr;
+  FileStream* s = nullptr;
+  for (FileStream& candidate : pool) {
+    if (!candidate.in_use) {
+      s = &candidate;
+      break;
+    }
+  }
+  if (s == nullptr) return nullptr;
+  // O_NONBLOCK keeps a FIFO from blocking the open; it is refused just below.
+  const int fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) return nullptr;
   struct stat st;
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(f);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
     return nullptr;
   }
-  return new FileStream{f, false};
+  s->in_use = true;
+  s->can_read = can_read;
+  s->can_write = can_write;
+  s->failed = false;
+  s->fd = fd;
+  s->position = 0;
+  s->size = static_cast<std::int64_t>(st.st_size);
+  s->clock = 0;
+  s->recent[0] = s->recent[1] = 0;
+  for (Page& p : s->pages) p = Page{-1, 0, 0, 0};
+  return s;
 }
 
-int stream_seek(FileStream* s, std::int64_t offset) { return fseeko(s->file, offset, SEEK_SET) == 0 ? 1 : 0; }
+int stream_seek(FileStream* s, std::int64_t offset) {
+  if (offset < 0) return 0;
+  s->position = offset;
+  return 1;
+}
 
 std::size_t stream_read(FileStream* s, unsigned char* out, std::size_t count) {
-  const std::size_t n = std::fread(out, 1, count, s->file);
-  if (n < count && std::ferror(s->file)) s->failed = true;
-  return n;
+  if (!s->can_read) {
+    s->failed = true;
+    return 0;
+  }
+  if (s->position >= s->size) return 0;
+  const auto available = static_cast<std::uint64_t>(s->size - s->position);
+  if (count > available) count = static_cast<std::size_t>(available);
+  {
+    // Fast path: the whole request inside one of the two pages used last.
+    const std::int64_t index = page_of(s->position);
+    const std::size_t offset = offset_in_page(s->position);
+    const int slot = s->pages[s->recent[0]].index == index ? s->recent[0] : s->recent[1];
+    if (s->pages[slot].index == index && offset + count <= page_bytes) {
+      touch(s, slot);
+      copy_bytes(out, s->data[slot] + offset, count);
+      s->position += static_cast<std::int64_t>(count);
+      return count;
+    }
+  }
+  std::size_t done = 0;
+  while (done < count) {
+    const std::int64_t index = page_of(s->position);
+    const std::size_t offset = offset_in_page(s->position);
+    std::size_t n = page_bytes - offset;
+    if (n > count - done) n = count - done;
+    const int slot = readable_page(s, index, false);
+    if (slot < 0) break;
+    touch(s, slot);
+    copy_bytes(out + done, s->data[slot] + offset, n);
+    done += n;
+    s->position += static_cast<std::int64_t>(n);
+  }
+  return done;
 }
 
 std::size_t stream_write(FileStream* s, const unsigned char* in, std::size_t count) {
-  const std::size_t n = std::fwrite(in, 1, count, s->file);
-  if (n < count) s->failed = true;
-  return n;
+  if (!s->can_write) s->failed = true;
+  if (s->failed) return 0;
+  std::size_t done = 0;
+  while (done < count) {
+    const std::int64_t index = page_of(s->position);
+    const std::size_t offset = offset_in_page(s->position);
+    std::size_t n = page_bytes - offset;
+    if (n > count - done) n = count - done;
+    const int slot =
+        s->can_read ? readable_page(s, index, n == page_bytes) : writable_page(s, index, offset, offset + n);
+    if (slot < 0 || s->failed) break;  // an eviction's write-back may have failed
+    touch(s, slot);
+    copy_bytes(s->data[slot] + offset, in + done, n);
+    mark_dirty(s->pages[slot], offset, offset + n);
+    done += n;
+    s->position += static_cast<std::int64_t>(n);
+    if (s->position > s->size) s->size = s->position;
+  }
+  return done;
 }
 
 int stream_flush(FileStream* s) {
-  if (std::fflush(s->file) != 0) s->failed = true;
+  // Ascending page order, so that a file written front to back grows in order.
+  for (;;) {
+    int next = -1;
+    for (int k = 0; k < page_slots; ++k) {
+      const Page& p = s->pages[k];
+      if (p.index >= 0 && p.dirty_lo != p.dirty_hi && (next < 0 || p.index < s->pages[next].index)) next = k;
+    }
+    if (next < 0) break;
+    write_back(s, next);
+  }
   return s->failed ? 0 : 1;
 }
 
 int stream_close(FileStream* s) {
-  const bool ok = std::fclose(s->file) == 0 && !s->failed;
-  delete s;
-  return ok ? 1 : 0;
+  if (s == nullptr) return 0;
+  const int flushed = stream_flush(s);
+  const int closed = ::close(s->fd) == 0 ? 1 : 0;
+  s->in_use = false;
+  s->fd = -1;
+  return flushed && closed ? 1 : 0;
 }
 
 bool stream_failed(const FileStream* s) { return s->failed; }
