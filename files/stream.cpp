@@ -73,9 +73,16 @@ bool open_flags(const char* mode, int& flags, bool& can_read, bool& can_write) {
   return true;
 }
 
-int find_page(FileStream* s, std::int64_t index) {
+// The slot of page index when it is one of the two used last, else -1.
+inline int recent_page(const FileStream* s, std::int64_t index) {
   if (s->pages[s->recent[0]].index == index) return s->recent[0];
   if (s->pages[s->recent[1]].index == index) return s->recent[1];
+  return -1;
+}
+
+int find_page(FileStream* s, std::int64_t index) {
+  const int hinted = recent_page(s, index);
+  if (hinted >= 0) return hinted;
   for (int k = 0; k < page_slots; ++k) {
     if (s->pages[k].index == index) return k;
   }
@@ -272,8 +279,8 @@ std::size_t stream_read(FileStream* s, unsigned char* out, std::size_t count) {
     // Fast path: the whole request inside one of the two pages used last.
     const std::int64_t index = page_of(s->position);
     const std::size_t offset = offset_in_page(s->position);
-    const int slot = s->pages[s->recent[0]].index == index ? s->recent[0] : s->recent[1];
-    if (s->pages[slot].index == index && offset + count <= page_bytes) {
+    const int slot = recent_page(s, index);
+    if (slot >= 0 && offset + count <= page_bytes) {
       touch(s, slot);
       copy_bytes(out, s->data[slot] + offset, count);
       s->position += static_cast<std::int64_t>(count);
@@ -299,6 +306,24 @@ std::size_t stream_read(FileStream* s, unsigned char* out, std::size_t count) {
 std::size_t stream_write(FileStream* s, const unsigned char* in, std::size_t count) {
   if (!s->can_write) s->failed = true;
   if (s->failed) return 0;
+  {
+    // Fast path: the whole request inside one of the two pages used last, and
+    // for a write-only stream joining the run of bytes that page holds.
+    const std::int64_t index = page_of(s->position);
+    const std::size_t offset = offset_in_page(s->position);
+    const int slot = recent_page(s, index);
+    if (slot >= 0 && offset + count <= page_bytes) {
+      Page& p = s->pages[slot];
+      if (s->can_read || p.dirty_lo == p.dirty_hi || (offset <= p.dirty_hi && offset + count >= p.dirty_lo)) {
+        touch(s, slot);
+        copy_bytes(s->data[slot] + offset, in, count);
+        mark_dirty(p, offset, offset + count);
+        s->position += static_cast<std::int64_t>(count);
+        if (s->position > s->size) s->size = s->position;
+        return count;
+      }
+    }
+  }
   std::size_t done = 0;
   while (done < count) {
     const std::int64_t index = page_of(s->position);

@@ -210,6 +210,34 @@ TEST_F(PatchFileTest, CountIsSizeOverRecordBytes) {
   EXPECT_EQ(surfkit::patch_count("D.DAT"), 0);
 }
 
+// Record numbers and offsets are 64-bit: record 56,512,728 starts at byte
+// 2,147,483,664, past 2^31, where a 32-bit offset would wrap negative. A sparse
+// file holds it and record 0; an exchange of the two moves the right bytes.
+TEST_F(PatchFileTest, OffsetsPastTwoGigabytes) {
+  constexpr RecordIndex far = 56512728;
+  FileStream* file = surfkit::stream_open("W.DAT", "wb");
+  ASSERT_NE(file, nullptr);
+  surfkit::write_patch(file, numbered(Real(1.5), 1));
+  ASSERT_EQ(surfkit::stream_seek(file, far * rb), 1);
+  surfkit::write_patch(file, numbered(Real(-7), 12345));
+  ASSERT_EQ(surfkit::stream_close(file), 1);
+  EXPECT_EQ(surfkit_test::file_size("W.DAT"), (far + 1) * rb);
+  EXPECT_EQ(surfkit::patch_count("W.DAT"), far + 1);
+
+  file = surfkit::stream_open("W.DAT", "r+b");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(surfkit::read_patch_key(file, far), -7);
+  EXPECT_EQ(surfkit::read_patch_key(file, far - 1), 0);  // the hole reads as zeros
+  surfkit::swap_patches(file, 0, far);
+  PatchRecord first = {}, last = {};
+  surfkit::read_patch(file, 0, first);
+  surfkit::read_patch(file, far, last);
+  EXPECT_EQ(number_of(first), 12345);
+  EXPECT_EQ(number_of(last), 1);
+  EXPECT_EQ(surfkit::stream_close(file), 1);
+  std::remove("W.DAT");
+}
+
 // The small cases, each order worked out by hand from the scans and exchanges.
 TEST_F(PatchFileTest, SmallFilesEndInTheAlgorithmsOrder) {
   struct Case {
