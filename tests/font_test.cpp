@@ -13,9 +13,7 @@ constexpr int glyph_count = font_last_char - font_first_char + 1;
 constexpr Word paper = 9;  // background under the text: must survive it
 constexpr Word ink = 14;
 
-bool glyph_pixel(int c, int row, int col) {
-  return (font8x8[c - font_first_char][row] >> (7 - col)) & 1;
-}
+bool glyph_pixel(int c, int row, int col) { return (font8x8[c - font_first_char][row] >> (7 - col)) & 1; }
 
 void fill_screen(Word color) {
   setcolor(color);
@@ -106,7 +104,7 @@ TEST_F(OutTextTest, DrawsInkAtTopLeftAndClipsAtEveryEdge) {
 // Control bytes, DEL and bytes above 127 have no glyph: they leave the screen as it
 // was (and are not looked up beyond the table), while printable neighbours still draw.
 TEST_F(OutTextTest, BytesWithoutGlyphDrawNothing) {
-  const char* const texts[] = {"\x01", "\x1f", "\t\n\r", "\x7f", "\x80", "\xa0", "\xff", "A\x80\xff" "B"};
+  const char* const texts[] = {"\x01", "\x1f", "\t\n\r", "\x7f", "\x80", "\xa0", "\xff", "A\200\377B"};
   for (const char* text : texts) {
     SCOPED_TRACE(testing::PrintToString(std::string(text)));
     fill_screen(paper);

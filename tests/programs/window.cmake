@@ -1,0 +1,34 @@
+# The SDL2 window seen from an X server: each test starts a private Xvfb, runs the
+# probe program (or twosurf) in it and looks at the window with window_x.
+# Without SDL2 in the build, or without Xlib to look with, every one reports
+# itself skipped (77), as it does when no X server can be started.
+set(window_cases key close live twosurf refused)
+find_package(X11 QUIET)
+if(SURFKIT_HAVE_SDL2 AND X11_FOUND)
+  add_executable(window_probe ${CMAKE_CURRENT_LIST_DIR}/window_probe.cpp)
+  target_link_libraries(window_probe PRIVATE surfkit)
+  surfkit_exact_arithmetic(window_probe)
+  add_executable(window_x ${CMAKE_CURRENT_LIST_DIR}/window_x.cpp)
+  target_link_libraries(window_x PRIVATE X11::X11)
+  target_include_directories(window_x PRIVATE ${PROJECT_SOURCE_DIR})
+  surfkit_exact_arithmetic(window_x)
+  foreach(case ${window_cases})
+    add_test(NAME window_${case}
+      COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/run_under_xvfb.sh
+              sh ${CMAKE_CURRENT_LIST_DIR}/window_test.sh ${case}
+              $<TARGET_FILE:window_probe> $<TARGET_FILE:window_x> $<TARGET_FILE:twosurf>)
+  endforeach()
+else()
+  if(SURFKIT_HAVE_SDL2)
+    set(window_skip_reason "Xlib (libx11-dev) not found: the window cannot be looked at")
+  else()
+    set(window_skip_reason "this build has no SDL2 window")
+  endif()
+  foreach(case ${window_cases})
+    add_test(NAME window_${case} COMMAND sh -c "echo '${window_skip_reason}'; exit 77")
+  endforeach()
+endif()
+list(TRANSFORM window_cases PREPEND window_ OUTPUT_VARIABLE window_tests)
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/window_run)
+set_tests_properties(${window_tests} PROPERTIES
+  LABELS window SKIP_RETURN_CODE 77 TIMEOUT 120 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/window_run)

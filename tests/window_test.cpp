@@ -1,0 +1,89 @@
+// window_test.cpp: a window is allowed but no display can be opened: initgraph runs
+// headless, prints nothing and draws as always. It holds with or without SDL2 in
+// the build; the window itself is tested under Xvfb (tests/programs/window.cmake).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/graphics.h"
+
+namespace {
+
+using namespace surfkit;
+
+// A display number no X server on this machine holds: neither socket nor lock file.
+std::string unused_display() {
+  for (int n = 250; n < 1000; ++n) {
+    const std::string num = std::to_string(n);
+    if (access(("/tmp/.X11-unix/X" + num).c_str(), F_OK) != 0 && access(("/tmp/.X" + num + "-lock").c_str(), F_OK) != 0)
+      return ":" + num;
+  }
+  return ":999";
+}
+
+// Sets one environment variable (nullptr: removes it) and puts it back afterwards.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~EnvVar() {
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  bool had_;
+  std::string old_;
+};
+
+TEST(WindowFallbackTest, NoDisplayMeansSilentHeadlessRun) {
+  const std::string no_server = unused_display();
+  struct Case {
+    const char* name;
+    const char* display;
+  };
+  const Case cases[] = {
+      {"no_display_named", nullptr},
+      {"no_server_on_display", no_server.c_str()},
+      {"unreadable_display_name", "not a display"},
+  };
+  // Without XDG_RUNTIME_DIR libwayland, tried after X11, complains on standard error.
+  EnvVar wayland("WAYLAND_DISPLAY", nullptr), driver("SDL_VIDEODRIVER", nullptr), runtime("XDG_RUNTIME_DIR", nullptr);
+  set_window_allowed(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnvVar display("DISPLAY", c.display);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    // Twice: a failed attempt must leave nothing behind that spoils the next one.
+    for (int round = 0; round < 2; ++round) {
+      int drv = detect_driver, mode = 0;
+      initgraph(&drv, &mode, "");
+      EXPECT_EQ(graph_ok, graphresult());
+      EXPECT_FALSE(window_shown());
+      setcolor(12);
+      line(10, 10, 20, 10);
+      EXPECT_EQ(12, getpixel(15, 10));
+      EXPECT_EQ(0, getpixel(15, 11));
+      closegraph();
+      EXPECT_FALSE(window_shown());
+    }
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+  }
+  set_window_allowed(true);
+}
+
+}  // namespace
