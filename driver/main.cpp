@@ -4,6 +4,7 @@
 #include "platform/graphics.h"
 
 int main(int argc, char**) {
+  twosurf::use_scene_threads();
   twosurf::init_graphics();  // the result is not examined: every step runs regardless
   twosurf::draw_scene();
   if (argc == 1) {

@@ -6,6 +6,7 @@
 #include "platform/graphics.h"
 #include "render/renderers.h"
 #include "view/view_state.h"
+#include "view/workers.h"
 #include "wire/wireframe.h"
 
 namespace twosurf {
@@ -18,6 +19,8 @@ Real cylinder_z(Real, Real v) { return v; }
 Real helicoid_x(Real u, Real v) { return v * real_cos(u); }
 Real helicoid_y(Real u, Real v) { return v * real_sin(u); }
 Real helicoid_z(Real u, Real) { return u; }
+
+void use_scene_threads() { set_worker_threads(hardware_threads()); }
 
 Word init_graphics() {
   registerbgidriver(&egavga_driver);
