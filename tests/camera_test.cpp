@@ -120,6 +120,86 @@ TEST_F(CameraTest, ViewDirTooLongForADoubleKeepsTheAxes) {
   expect_near(right, view_state.right_axis, Real(1e-15));
 }
 
+// The set-up written out step by step in its own evaluation order, with the
+// double root; the camera must agree to the last bit, since every picture and
+// every settings file carries these values.
+struct RefCamera {
+  Real dir[3], n[3], e[3], p[3], c, up[3], right[3];
+};
+
+Real ref_root(Real x) { return Real(std::sqrt(static_cast<double>(x))); }
+
+void ref_probe(const RefCamera& k, int a, Real out[3]) {
+  const Real big_t = Real(10.0f);
+  const Real d = k.n[0] * k.e[0] + k.n[1] * k.e[1] + k.n[2] * k.e[2] + k.c;
+  const Real t = 1 / (1 - (big_t * k.n[a]) / d);
+  Real w[3];
+  for (int i = 0; i < 3; ++i) w[i] = ((k.p[i] - k.e[i] + (i == a ? big_t : Real(0))) * t + k.e[i]) - k.p[i];
+  const Real len = ref_root(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+  for (int i = 0; i < 3; ++i) out[i] = w[i] / len;
+}
+
+RefCamera ref_setup(Vec3 dir, Real eye, Real plane) {
+  RefCamera k{};
+  Real v[3] = {dir.x, dir.y, dir.z};
+  const Real len = ref_root(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  for (int i = 0; i < 3; ++i) k.n[i] = v[i];
+  for (int i = 0; i < 3; ++i) k.dir[i] = v[i] / len;
+  for (int i = 0; i < 3; ++i) k.e[i] = k.dir[i] * eye, k.p[i] = k.dir[i] * plane;
+  k.c = -(k.n[0] * k.p[0]) - k.n[1] * k.p[1] - k.n[2] * k.p[2];
+  if (k.dir[0] != 0) {
+    ref_probe(k, 2, k.up), ref_probe(k, 1, k.right);
+  } else if (k.dir[1] != 0) {
+    ref_probe(k, 2, k.up), ref_probe(k, 0, k.right);
+  } else {
+    ref_probe(k, 0, k.up), ref_probe(k, 1, k.right);
+  }
+  const Real g = k.up[0] * k.right[0] + k.up[1] * k.right[1] + k.up[2] * k.right[2];
+  for (int i = 0; i < 3; ++i) k.right[i] = k.right[i] - g * k.up[i];
+  return k;
+}
+
+void expect_bits(const Real want[3], const Vec3& got) {
+  EXPECT_EQ(want[0], got.x);
+  EXPECT_EQ(want[1], got.y);
+  EXPECT_EQ(want[2], got.z);
+}
+
+struct ExactCase {
+  const char* name;
+  Vec3 dir;
+  Real eye, plane;
+};
+
+const ExactCase kExactCases[] = {
+    {"demo", {2, 1, 1}, 10000, 2000},
+    {"start_values", {3, 1, Real(0.5)}, 10000, 2000},
+    {"decimal_direction", {Real(0.3), Real(-1.7), Real(2.9)}, 10000, 2000},
+    {"probe_flipped", {1, 0, 1}, 2005, 2000},
+    {"plane_beyond_eye", {-1, 2, Real(-0.25)}, 300, 5000},
+    {"no_x_component", {0, Real(-2.5), Real(1.1)}, 10000, 2000},
+    {"view_along_z", {0, 0, Real(-3.3)}, 7000, 20},
+    {"uneven_distances", {Real(1.3), Real(0.7), Real(-2.1)}, Real(12345.6), Real(987.65)},
+    {"short_vector", {Real(0.011), Real(0.023), Real(0.0071)}, Real(4321.1), Real(17.3)},
+};
+
+TEST_F(CameraTest, MatchesTheStepsBitForBit) {
+  for (const ExactCase& c : kExactCases) {
+    SCOPED_TRACE(c.name);
+    view_state = surfkit::ViewState{};
+    set_up(c.dir, c.eye, c.plane);
+    const RefCamera k = ref_setup(c.dir, c.eye, c.plane);
+    const auto& s = view_state;
+    expect_bits(k.dir, s.view_dir);
+    expect_bits(k.n, s.view_normal);
+    expect_bits(k.e, s.eye_point);
+    expect_bits(k.p, s.plane_point);
+    EXPECT_EQ(k.c, s.plane_offset);
+    expect_bits(k.up, s.up_axis);
+    expect_bits(k.right, s.right_axis);
+  }
+}
+
 const Vec3 kProbePoints[] = {{0, 0, 0}, {1, 2, 3}, {-3, 0, 7}, {3, -2.5, -7}, {100, 50, -20}};
 
 TEST_F(CameraTest, SecondSetUpKeepsTheProjection) {

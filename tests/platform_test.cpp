@@ -183,6 +183,16 @@ const LineCase kLineCases[] = {
     {"octant_ssw", 320, 240, 315, 227},
     {"octant_sse", 320, 240, 325, 227},
     {"octant_ese", 320, 240, 333, 235},
+    // Even deltas, where the error term meets a threshold exactly: ties step
+    // only along the major axis, in every direction.
+    {"tie_shallow_ese", 320, 240, 332, 246},
+    {"tie_shallow_ene", 320, 240, 332, 234},
+    {"tie_shallow_wsw", 320, 240, 308, 246},
+    {"tie_shallow_wnw", 320, 240, 308, 234},
+    {"tie_steep_sse", 320, 240, 326, 252},
+    {"tie_steep_nne", 320, 240, 326, 228},
+    {"tie_steep_ssw", 320, 240, 314, 252},
+    {"tie_steep_nnw", 320, 240, 314, 228},
     {"shallow_uneven", 10, 10, 107, 33},
     {"shallow_uneven_reversed", 107, 33, 10, 10},
     {"walk_depends_on_direction", 10, 10, 20, 13},
@@ -388,7 +398,11 @@ TEST(GetchTest, PipeGivesOneByteEachCall) {
 TEST(GetchTest, PipeWaitsForAByte) {
   int fds[2];
   ASSERT_EQ(0, pipe(fds));
-  const Child child = start_child(fds[0], [] { return surfkit::getch() == 'q' ? 0 : 1; });
+  const int writer = fds[1];
+  const Child child = start_child(fds[0], [writer] {
+    close(writer);  // the parent's end alone keeps the pipe open
+    return surfkit::getch() == 'q' ? 0 : 1;
+  });
   close(fds[0]);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   int status = 0;
@@ -408,8 +422,22 @@ class TerminalTest : public ::testing::Test {
     ASSERT_TRUE(t.c_lflag & ICANON);  // a fresh terminal is in cooked mode
   }
   void TearDown() override {
+    if (child_.pid > 0 && waitpid(child_.pid, nullptr, WNOHANG) == 0) {
+      kill(child_.pid, SIGKILL);
+      waitpid(child_.pid, nullptr, 0);
+    }
     close(master_);
     close(slave_);
+  }
+  // The child reads the slave side; it drops its copy of the master side, so
+  // that the terminal hangs up once this test closes it.
+  const Child& start(const std::function<int()>& body) {
+    const int master = master_;
+    child_ = start_child(slave_, [master, body] {
+      close(master);
+      return body();
+    });
+    return child_;
   }
   tcflag_t lflag() const {
     termios t;
@@ -419,6 +447,7 @@ class TerminalTest : public ::testing::Test {
   bool cooked() const { return (lflag() & (ICANON | ECHO)) == (ICANON | ECHO); }
 
   int master_ = -1, slave_ = -1;
+  Child child_;
 };
 
 TEST_F(TerminalTest, OneKeyWithoutEnterThenTheModeIsRestored) {
@@ -426,7 +455,7 @@ TEST_F(TerminalTest, OneKeyWithoutEnterThenTheModeIsRestored) {
   ASSERT_EQ(0, tcgetattr(slave_, &t));
   t.c_lflag |= ECHO;
   ASSERT_EQ(0, tcsetattr(slave_, TCSANOW, &t));
-  const Child child = start_child(slave_, [] { return surfkit::getch() == 'k' ? 0 : 1; });
+  const Child& child = start([] { return surfkit::getch() == 'k' ? 0 : 1; });
   ASSERT_TRUE(wait_until([&] { return raw(); }, 5000));  // waiting in raw mode
   ASSERT_EQ(1, write(master_, "k", 1));                     // no newline: cooked mode would still wait
   EXPECT_EQ(0, wait_child(child, 5000));
@@ -434,7 +463,7 @@ TEST_F(TerminalTest, OneKeyWithoutEnterThenTheModeIsRestored) {
 }
 
 TEST_F(TerminalTest, SignalDuringTheWaitRestoresTheMode) {
-  const Child child = start_child(slave_, [] {
+  const Child& child = start([] {
     surfkit::getch();
     return 0;
   });

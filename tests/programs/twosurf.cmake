@@ -17,11 +17,11 @@ if(CMAKE_SCRIPT_MODE_FILE)
     # <> opens the FIFO for reading and writing: the open does not block, and a
     # read would wait for ever, since the program itself holds the writing end.
     execute_process(COMMAND sh -c "exec \"$0\" now <>\"$1\"" "${TWOSURF}" "${RUN_DIR}/no_key"
-                    WORKING_DIRECTORY "${RUN_DIR}" TIMEOUT 120
+                    WORKING_DIRECTORY "${RUN_DIR}" TIMEOUT 60
                     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   else()
     execute_process(COMMAND "${TWOSURF}" INPUT_FILE /dev/null
-                    WORKING_DIRECTORY "${RUN_DIR}" TIMEOUT 120
+                    WORKING_DIRECTORY "${RUN_DIR}" TIMEOUT 60
                     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   endif()
   set(faults "")
@@ -58,5 +58,5 @@ foreach(run_mode with_argument without_argument)
             ${CMAKE_COMMAND} -DTWOSURF=$<TARGET_FILE:twosurf> -DRUN_MODE=${run_mode}
             -DRUN_DIR=${CMAKE_CURRENT_BINARY_DIR}/program_run/twosurf_${run_mode}
             -P ${CMAKE_CURRENT_LIST_FILE})
-  set_tests_properties(twosurf_${run_mode} PROPERTIES TIMEOUT 180)
+  set_tests_properties(twosurf_${run_mode} PROPERTIES TIMEOUT 120)
 endforeach()
