@@ -52,7 +52,11 @@ int getch() {
   struct sigaction action = {}, previous[4];
   action.sa_handler = restore_and_reraise;
   sigemptyset(&action.sa_mask);
-  for (int i = 0; i < 4; ++i) sigaction(signals[i], &action, &previous[i]);
+  for (int i = 0; i < 4; ++i) {
+    sigaction(signals[i], nullptr, &previous[i]);
+    // An ignored signal (SIGHUP under nohup) stays ignored: it must not end the wait.
+    if (previous[i].sa_handler != SIG_IGN) sigaction(signals[i], &action, nullptr);
+  }
   if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) terminal_raw = 1;
   const int key = read_one_byte();
   restore_terminal();

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -472,6 +473,20 @@ TEST_F(TerminalTest, SignalDuringTheWaitRestoresTheMode) {
   int sig = 0;
   EXPECT_EQ(-1, wait_child(child, 5000, &sig));
   EXPECT_EQ(SIGTERM, sig);  // the signal still ends the process
+  EXPECT_TRUE(cooked());
+}
+
+TEST_F(TerminalTest, IgnoredSignalDoesNotEndTheWait) {
+  const Child& child = start([] {
+    std::signal(SIGHUP, SIG_IGN);  // as under nohup
+    return surfkit::getch() == 'z' ? 0 : 1;
+  });
+  ASSERT_TRUE(wait_until([&] { return raw(); }, 5000));
+  kill(child.pid, SIGHUP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(raw());  // still waiting for its key
+  ASSERT_EQ(1, write(master_, "z", 1));
+  EXPECT_EQ(0, wait_child(child, 5000));
   EXPECT_TRUE(cooked());
 }
 
