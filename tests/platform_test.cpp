@@ -277,9 +277,11 @@ void paint_background(Frame& want) {
 TEST_F(PlatformTest, TextIsDrawnFromTheFontIntoItsCells) {
   Frame want = blank_frame();
   paint_background(want);
+  const Frame background = want;
   surfkit::setcolor(0x1E);  // yellow in its low 4 bits
   surfkit::outtextxy(100, 50, "Hi ~!A");
   ref_text(want, 100, 50, "Hi ~!A", 14);
+  EXPECT_NE(background, want);  // the letters have glyphs: the comparison is not empty
   EXPECT_TRUE(same_frame(want, screen_copy()));
 }
 
