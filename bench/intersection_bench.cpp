@@ -1,5 +1,5 @@
 // intersection_bench.cpp: the demo's two draw_intersection calls on the right
-// half's view, timed. A census, run once and untimed, repeats the same solves
+// half's view, timed on one thread and on every hardware thread. A census, run once and untimed, repeats the same solves
 // through newton_solve with residuals bound to the demo surfaces by name, and
 // reports them by result class with the points plotted; it also checks that
 // its points give the tracer's very pixels.
@@ -16,6 +16,7 @@
 #include "view/projection.h"
 #include "view/stepping.h"
 #include "view/view_state.h"
+#include "view/workers.h"
 
 namespace {
 
@@ -23,11 +24,13 @@ using namespace surfkit;
 using namespace twosurf;
 
 // ---- The census -------------------------------------------------------------
-Real census_t;  // the held parameter of the census's residuals
+Real census_t;              // the held parameter of the census's residuals
+long census_residual_calls;  // 21 a Newton step
 
 // First(a, b) - Second(census_t, c), or Second(c, census_t) when the held one is a v.
 template <SurfaceFn First, SurfaceFn Second, bool HeldAsV>
 Real named_residual(Real a, Real b, Real c) {
+  ++census_residual_calls;
   const Real first = First(a, b);
   return first - (HeldAsV ? Second(c, census_t) : Second(census_t, c));
 }
@@ -112,34 +115,42 @@ void clear_screen() {
 }
 
 // ---- The benchmark ----------------------------------------------------------
+// Argument: the worker threads, 0 for every hardware thread.
 void BM_DemoCurve(benchmark::State& state) {
+  const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : hardware_threads();
+  set_worker_threads(1);
   set_window_allowed(false);
   clear_screen();
   set_scene_camera();
   set_right_half_view();
 
   Census n;
+  census_residual_calls = 0;
   census_call(n, cylinder_u_min, cylinder_u_max, cylinder_v_min, cylinder_v_max, 1);
   census_call(n, helicoid_u_min, helicoid_u_max, helicoid_v_min, helicoid_v_max, -1);
   const std::vector<unsigned char> census_screen = screen();
 
+  set_worker_threads(threads);
   for (auto _ : state) {
     clear_screen();
     draw_curve();
     benchmark::ClobberMemory();
   }
   const bool same = screen() == census_screen;
+  set_worker_threads(1);
 
   state.counters["solves"] = static_cast<double>(n.solves);
   state.counters["result_-1"] = static_cast<double>(n.singular);
   state.counters["result_1to99"] = static_cast<double>(n.accepted);
   state.counters["result_100"] = static_cast<double>(n.at_limit);
+  state.counters["steps"] = static_cast<double>(census_residual_calls / 21);
   state.counters["plotted"] = static_cast<double>(n.plotted);
   state.counters["same_pixels"] = same ? 1 : 0;
+  state.counters["threads"] = threads;
   if (!same) state.SkipWithError("the tracer's pixels differ from the census's");
   closegraph();
 }
-BENCHMARK(BM_DemoCurve)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DemoCurve)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

@@ -8,10 +8,11 @@
 #include "view/constants.h"
 #include "view/projection.h"
 #include "view/stepping.h"
+#include "view/workers.h"
 
 namespace surfkit {
 
-Real fixed_parameter = 0;
+thread_local constinit Real fixed_parameter = 0;
 
 namespace {
 
@@ -26,10 +27,11 @@ struct SurfacePair {
 
 Real no_surface(Real, Real) { return std::numeric_limits<Real>::quiet_NaN(); }
 
-// The surfaces handed to the running draw_intersection. Outside a call every
-// slot holds no_surface, so a residual called then gives NaN.
+// The surfaces handed to the running draw_intersection, on each thread that
+// solves for it. Outside a call every slot holds no_surface, so a residual
+// called then gives NaN.
 constexpr SurfacePair no_surfaces = {{no_surface, no_surface, no_surface}, {no_surface, no_surface, no_surface}};
-SurfacePair held = no_surfaces;
+thread_local constinit SurfacePair held = no_surfaces;
 
 // first - second(u, v). The first term is an argument, so it is evaluated
 // before the second surface is called.
@@ -81,19 +83,15 @@ void surface_bounds(SurfaceFn fx, SurfaceFn fy, SurfaceFn fz, Real u_lo, Real u_
   const Real dv = (v_hi - v_lo) / s.steps_v;
   const Real u_end = u_hi + (u_hi - u_lo) / (Real(2.0) * s.steps_u);
   const Real v_end = v_hi + (v_hi - v_lo) / (Real(2.0) * s.steps_v);
-  const Real u_first = u_lo + du;
-  const Real v_first = v_lo + dv;
   // Equal ends give a zero step, whose loop would repeat one pass for ever: make
   // that pass once. Any other step that cannot move its parameter makes none.
   const bool u_once = du == 0 && u_hi == u_lo;
   const bool v_once = dv == 0 && v_hi == v_lo;
-  const bool u_runs = u_once || (step_usable(du) && u_first != u_lo);
-  const bool v_runs = v_once || (step_usable(dv) && v_first != v_lo);
-  if (!u_runs || !v_runs) return;
+  if (!(u_once || step_moves(u_lo, du)) || !(v_once || step_moves(v_lo, dv))) return;
 
-  Real u = u_first;
+  Real u = u_lo + du;
   while (u <= u_end) {
-    Real v = v_first;
+    Real v = v_lo + dv;
     while (v <= v_end) {
       include_node(box, fx, fy, fz, u, v);
       include_node(box, fx, fy, fz, u - du, v);
@@ -118,6 +116,7 @@ struct Pass {
 
 // What every solve of one call shares.
 struct Trace {
+  SurfacePair surfaces;
   Real u_min, u_max, v_min, v_max;
   Vector3 start;
   Box box;  // the combined box of both surfaces
@@ -129,46 +128,109 @@ inline bool in_box(const Box& b, Real x, Real y, Real z) {
 
 inline bool in_range(Real lo, Real value, Real hi) { return lo <= value && value <= hi; }
 
-// One solve at the scan value t, and its point plotted if it passes every test.
+// The point P to plot.
+struct Plotted {
+  Real x, y, z;
+};
+
+// One solve at the scan value t (fixed_parameter holds it): true, with P, when
+// the solution passes every test.
 template <class System>
-void solve_at(const System& system, const Pass& pass, const Trace& trace, Real t) {
+bool solve_at(const System& system, const Pass& pass, const Trace& trace, Real t, Plotted& p) {
   Vector3 x = trace.start;
   Vector3 s = trace.start;
   const Word result = newton_detail::solve(system, x, newton_tolerance, newton_step_limit, s);
-  if (result <= 0 || result >= newton_step_limit) return;
+  if (result <= 0 || result >= newton_step_limit) return false;
   if (pass.rectangle_test &&
       !(in_range(trace.u_min, s[0], trace.u_max) && in_range(trace.v_min, s[1], trace.v_max) &&
         in_range(trace.u_min, s[2], trace.u_max)))
-    return;
+    return false;
 
   const Surface& plotted = pass.on_surface2 ? held.s2 : held.s1;
   const Surface& other = pass.on_surface2 ? held.s1 : held.s2;
-  const Real px = plotted.x(s[0], s[1]);
-  const Real py = plotted.y(s[0], s[1]);
-  const Real pz = plotted.z(s[0], s[1]);
+  p.x = plotted.x(s[0], s[1]);
+  p.y = plotted.y(s[0], s[1]);
+  p.z = plotted.z(s[0], s[1]);
   const Real qu = pass.along_v ? s[2] : t;
   const Real qv = pass.along_v ? t : s[2];
   const Real qx = other.x(qu, qv);
   const Real qy = other.y(qu, qv);
   const Real qz = other.z(qu, qv);
-  if (!in_box(trace.box, px, py, pz)) return;
-  const Real dx = px - qx, dy = py - qy, dz = pz - qz;
-  if (real_sqrt(dx * dx + dy * dy + dz * dz) <= meet_tolerance) plot_point(px, py, pz);
+  if (!in_box(trace.box, p.x, p.y, p.z)) return false;
+  const Real dx = p.x - qx, dy = p.y - qy, dz = p.z - qz;
+  return real_sqrt(dx * dx + dy * dy + dz * dz) <= meet_tolerance;
 }
 
+// ---- One thread: each point plotted as it is found --------------------------
 // t = lower, lower + step, ... while t <= upper: no slack at the upper end.
 template <class System>
-void run_pass(const System& system, const Pass& pass, const Trace& trace) {
-  const Real lower = pass.along_v ? trace.v_min : trace.u_min;
-  const Real upper = pass.along_v ? trace.v_max : trace.u_max;
-  const Real step = Real(2.0) * view_state.sample_step;
-  if (!step_usable(step) || !ends_finite(lower, upper)) return;
+void run_pass(const System& system, const Pass& pass, const Trace& trace, Real lower, Real upper, Real step) {
   Real t = lower;
   while (t <= upper) {
     fixed_parameter = t;
-    solve_at(system, pass, trace, t);
+    Plotted p;
+    if (solve_at(system, pass, trace, t, p)) plot_point(p.x, p.y, p.z);
     if (!advance(t, step)) break;
   }
+}
+
+// ---- Workers on: the solves of a batch of scan values shared out ------------
+// The scan values are taken in order on this thread, solved on all threads,
+// and their points plotted in order on this thread: the same points as above.
+struct CurveBatch {
+  Real t[curve_batch_capacity];
+  Plotted point[curve_batch_capacity];
+  bool plot[curve_batch_capacity];
+};
+CurveBatch curve_batch;  // used by one draw_intersection at a time, as view_state is
+
+template <class System>
+struct BatchJob {
+  const System* system;
+  const Pass* pass;
+  const Trace* trace;
+};
+
+template <class System>
+void solve_shared(void* context, int i) {
+  const BatchJob<System>& job = *static_cast<const BatchJob<System>*>(context);
+  held = job.trace->surfaces;  // this thread solves for the call until the solve ends
+  fixed_parameter = curve_batch.t[i];
+  curve_batch.plot[i] = solve_at(*job.system, *job.pass, *job.trace, curve_batch.t[i], curve_batch.point[i]);
+  held = no_surfaces;
+}
+
+template <class System>
+void run_pass_shared(const System& system, const Pass& pass, const Trace& trace, Real lower, Real upper,
+                     Real step) {
+  BatchJob<System> job = {&system, &pass, &trace};
+  Real t = lower;
+  bool more = t <= upper;
+  while (more) {
+    int n = 0;
+    while (more && n < curve_batch_capacity) {
+      curve_batch.t[n++] = t;
+      more = advance(t, step) && t <= upper;
+    }
+    parallel_for(n, solve_shared<System>, &job);
+    held = trace.surfaces;  // the caller's thread may have solved, and cleared it
+    fixed_parameter = curve_batch.t[n - 1];
+    for (int i = 0; i < n; ++i)
+      if (curve_batch.plot[i]) plot_point(curve_batch.point[i].x, curve_batch.point[i].y, curve_batch.point[i].z);
+  }
+}
+
+// One pass over its range, on one thread or shared out.
+template <class System>
+void trace_pass(const System& system, const Pass& pass, const Trace& trace) {
+  const Real lower = pass.along_v ? trace.v_min : trace.u_min;
+  const Real upper = pass.along_v ? trace.v_max : trace.u_max;
+  const Real step = Real(2.0) * view_state.sample_step;
+  if (!ends_finite(lower, upper) || !step_moves(lower, step)) return;
+  if (worker_threads() > 1)
+    run_pass_shared(system, pass, trace, lower, upper, step);
+  else
+    run_pass(system, pass, trace, lower, upper, step);
 }
 
 // A residual family as a solver system: direct calls the compiler can inline.
@@ -190,17 +252,18 @@ inline Real larger(Real a, Real b) { return b > a ? b : a; }
 void draw_intersection(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, SurfaceFn s2_x, SurfaceFn s2_y,
                        SurfaceFn s2_z, Real u_min, Real u_max, Real v_min, Real v_max, Real start_a,
                        Real start_b, Real start_c) {
-  held = {{s1_x, s1_y, s1_z}, {s2_x, s2_y, s2_z}};
+  const SurfacePair surfaces = {{s1_x, s1_y, s1_z}, {s2_x, s2_y, s2_z}};
+  held = surfaces;
   Box b1, b2;
   surface_bounds(s1_x, s1_y, s1_z, u_min, u_max, v_min, v_max, b1);
   surface_bounds(s2_x, s2_y, s2_z, u_min, u_max, v_min, v_max, b2);
   const Box box = {smaller(b1.x_min, b2.x_min), larger(b1.x_max, b2.x_max), smaller(b1.y_min, b2.y_min),
                    larger(b1.y_max, b2.y_max),  smaller(b1.z_min, b2.z_min), larger(b1.z_max, b2.z_max)};
-  const Trace trace = {u_min, u_max, v_min, v_max, {start_a, start_b, start_c}, box};
-  run_pass(Family<residual_fix_u2_x, residual_fix_u2_y, residual_fix_u2_z>{}, Pass{false, false, false}, trace);
-  run_pass(Family<residual_fix_u1_x, residual_fix_u1_y, residual_fix_u1_z>{}, Pass{false, true, false}, trace);
-  run_pass(Family<residual_fix_v2_x, residual_fix_v2_y, residual_fix_v2_z>{}, Pass{true, false, true}, trace);
-  run_pass(Family<residual_fix_v1_x, residual_fix_v1_y, residual_fix_v1_z>{}, Pass{true, true, false}, trace);
+  const Trace trace = {surfaces, u_min, u_max, v_min, v_max, {start_a, start_b, start_c}, box};
+  trace_pass(Family<residual_fix_u2_x, residual_fix_u2_y, residual_fix_u2_z>{}, Pass{false, false, false}, trace);
+  trace_pass(Family<residual_fix_u1_x, residual_fix_u1_y, residual_fix_u1_z>{}, Pass{false, true, false}, trace);
+  trace_pass(Family<residual_fix_v2_x, residual_fix_v2_y, residual_fix_v2_z>{}, Pass{true, false, true}, trace);
+  trace_pass(Family<residual_fix_v1_x, residual_fix_v1_y, residual_fix_v1_z>{}, Pass{true, true, false}, trace);
   held = no_surfaces;
 }
 

@@ -9,12 +9,13 @@
 
 namespace surfkit {
 
-// The scan value of the current solve; after draw_intersection, the last one solved for.
-extern Real fixed_parameter;
+// The scan value of the current solve, per thread: the residuals read it. After
+// draw_intersection the calling thread's holds the last value solved for.
+extern thread_local constinit Real fixed_parameter;
 
 // Residuals: surface 1 (u1, v1) against surface 2 (u2, v2), the named parameter
 // held at fixed_parameter. They evaluate the surfaces handed to the running
-// draw_intersection; outside a call they return NaN.
+// draw_intersection, on the threads that solve for it; outside a call, NaN.
 Real residual_fix_u2_x(Real a, Real b, Real c);
 Real residual_fix_u2_y(Real a, Real b, Real c);
 Real residual_fix_u2_z(Real a, Real b, Real c);
@@ -33,6 +34,8 @@ void surface_bounds(SurfaceFn fx, SurfaceFn fy, SurfaceFn fz, Real u_lo, Real u_
                     Box& box);
 
 // Plots, with plot_point in the current colour, the points where the surfaces meet.
+// With worker threads on (view/workers.h) the solves are shared out and the
+// surface functions must be pure; the points plotted are the same.
 void draw_intersection(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, SurfaceFn s2_x, SurfaceFn s2_y,
                        SurfaceFn s2_z, Real u_min, Real u_max, Real v_min, Real v_max, Real start_a,
                        Real start_b, Real start_c);

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <set>
 #include <utility>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "view/constants.h"
 #include "view/projection.h"
 #include "view/view_state.h"
+#include "view/workers.h"
 
 namespace {
 
@@ -255,6 +258,8 @@ const ScanCase scan_cases[] = {
     // 3 * (2 * 0.05) lands just above the double 0.3, so 0.3 is not solved.
     {"accumulated_overshoot_excluded", 0, Real(0.3), Real(0.05), {0, tenth, tenth + tenth}},
     {"equal_ends_solve_once", 0.5, 0.5, 0.125, {0.5}},
+    // 0.25 cannot move 1e20 (one unit in the last place is 8): no pass at all.
+    {"step_cannot_move_lower_end", 1e20, 1e20, 0.125, {}},
     {"empty_range", 1, 0, 0.125, {}},
     {"zero_sample_step", 0, 1, 0, {}},
     {"nan_sample_step", 0, 1, nan, {}},
@@ -515,12 +520,61 @@ TEST_F(DemoCurveTest, PlottedPointsLieOnBothSurfaces) {
       EXPECT_TRUE(lit_near(lit, pixel_of(side * 3 * std::cos(z), side * 3 * std::sin(z), z))) << z << " " << side;
 }
 
+// ---- Worker threads ---------------------------------------------------------
+// The screen and the last scan value of one drawing, on `threads` threads.
+template <class Draw>
+std::pair<std::vector<unsigned char>, Real> drawn_with(int threads, Draw draw) {
+  surfkit::initgraph(nullptr, nullptr, "");
+  surfkit::setcolor(ink);
+  surfkit::set_worker_threads(threads);
+  fixed_parameter = nan;
+  draw();
+  surfkit::set_worker_threads(1);
+  return {surfkit_test::screen_copy(), fixed_parameter};
+}
+
+TEST_F(DemoCurveTest, WorkerThreadsPlotTheSamePoints) {
+  const auto one = drawn_with(1, [] { twosurf::draw_curve(); });
+  const auto four = drawn_with(4, [] { twosurf::draw_curve(); });
+  EXPECT_TRUE(one.first == four.first);
+  EXPECT_EQ(one.second, four.second);
+  for (const ResidualCase& c : residual_cases) EXPECT_TRUE(std::isnan(c.f(1, 2, 3))) << c.name;
+}
+
+// Constant surfaces again (every solve singular at once, 42 surface calls),
+// counting the calls made at each scan value, from any thread.
+std::mutex seen_mutex;
+std::map<Real, int> seen_count;
+Real counted_zero(Real, Real) {
+  const std::lock_guard<std::mutex> lock(seen_mutex);
+  if (!std::isnan(fixed_parameter)) ++seen_count[fixed_parameter];
+  return 0;
+}
+Real counted_one(Real u, Real v) { return counted_zero(u, v) + 1; }
+
+TEST_F(TracerTest, WorkerThreadsSolveEveryScanValueOnce) {
+  // t = 0, 0.25, ..., 1024: 4097 values a pass, two full batches and one more.
+  surfkit::view_state.sample_step = 0.125;
+  seen_count.clear();
+  const auto drawn = drawn_with(3, [] {
+    surfkit::draw_intersection(counted_zero, counted_zero, counted_zero, counted_one, counted_one, counted_one, 0,
+                               1024, 0, 1024, 0, 0, 0);
+  });
+  ASSERT_EQ(4097u, seen_count.size());
+  int k = 0;
+  for (const auto& [t, calls] : seen_count) {
+    EXPECT_EQ(Real(k++) / 4, t);
+    EXPECT_EQ(4 * calls_per_singular_solve, calls) << t;  // once in each pass
+  }
+  EXPECT_EQ(1024, drawn.second);
+}
+
 // ---- Solves that go nowhere -------------------------------------------------
 Real always_nan(Real, Real) { return nan; }
 Real huge(Real u, Real v) { return std::exp(u * u * 1e4 + v); }
 
 TEST_F(TracerTest, NanOrOverflowingSurfacesPlotNothing) {
-  surfkit::view_state.sample_step = 0.25;
+  surfkit::view_state.sample_step = 0.5;
   surfkit::draw_intersection(always_nan, always_nan, always_nan, plane_u, plane_v, zero, -1, 1, -1, 1, 1, 1, 1);
   surfkit::draw_intersection(huge, huge, plane_u, plane_v, huge, zero, -1, 1, -1, 1, 1, 1, 1);
   EXPECT_TRUE(lit_pixels().empty());

@@ -32,6 +32,7 @@ Real sum_ab(Real a, Real b, Real) { return counted(a + b); }
 Real exp_a(Real a, Real, Real) { return counted(std::exp(a)); }
 Real plain_b(Real, Real b, Real) { return counted(b); }
 Real plain_c(Real, Real, Real c) { return counted(c); }
+Real nan_residual(Real, Real, Real) { return counted(std::numeric_limits<Real>::quiet_NaN()); }
 
 constexpr Real sentinel = -12345;
 const Vector3 untouched = {sentinel, sentinel, sentinel};
@@ -58,6 +59,8 @@ const SolveCase solve_cases[] = {
     {"singular_at_once_limit_zero", sum_ab, sum_ab, plain_c, {0.5, -2, 7}, 0, -1, 21},
     // a falls by 1 a step; the 25th step starts at a = -24, where det = e^-24 < 1e-10.
     {"exp_turns_singular_on_25th_step", exp_a, plain_b, plain_c, {0, 0, 0}, 100, -1, 25 * 21},
+    // NaN fails both tests, so a NaN solve ends only by its limit.
+    {"nan_runs_to_limit", nan_residual, nan_residual, nan_residual, {0, 0, 0}, 100, 100, 100 * 21},
 };
 
 TEST(NewtonSolveTest, ResultsAndCalls) {

@@ -48,6 +48,8 @@ constexpr Real singular_threshold = Real(1e-10);
 constexpr Real newton_tolerance = Real(1e-8);
 constexpr Word newton_step_limit = 100;
 constexpr Real meet_tolerance = Real(1e-5);
+// Intersection curves traced by several threads: scan values solved per batch.
+constexpr int curve_batch_capacity = 2048;
 
 // Worker threads: at most this many share a routine's work (the caller's included).
 constexpr int worker_thread_limit = 32;
