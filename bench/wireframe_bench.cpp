@@ -38,6 +38,19 @@ void BM_DemoMeshes(benchmark::State& state) {
 }
 BENCHMARK(BM_DemoMeshes)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One round trip of the pool: wake the workers, run trivial indices, wait for all.
+void BM_ParallelForRoundTrip(benchmark::State& state) {
+  surfkit::set_worker_threads(static_cast<int>(state.range(0)));
+  int sink[64] = {};
+  auto body = [&](int i) { sink[i] = i; };
+  for (auto _ : state) {
+    surfkit::parallel_for(64, body);
+    benchmark::DoNotOptimize(sink);
+  }
+  surfkit::set_worker_threads(1);
+}
+BENCHMARK(BM_ParallelForRoundTrip)->ArgName("threads")->Arg(2)->Arg(4)->Arg(15)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

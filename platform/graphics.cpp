@@ -73,20 +73,21 @@ Word getmaxy() { return frame_height - 1; }
 void setcolor(Word color) { graphics.color = color; }
 Word getcolor() { return graphics.color; }
 
-// The pixels of the walk from (x1, y1) to (x2, y2) that lie in rows [row_begin, row_end).
-static void walk_line(int x1, int y1, int x2, int y2, int row_begin, int row_end) {
-  // A line wholly beyond one screen edge or outside the rows sets no pixel: skip its walk.
-  const int top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
-  if ((x1 < 0 && x2 < 0) || (x1 >= frame_width && x2 >= frame_width) || bottom < row_begin || top >= row_end)
+void line(Word x1, Word y1, Word x2, Word y2) {
+  if (graphics.line_observer) graphics.line_observer(x1, y1, x2, y2);
+  if (!graphics.active) return;
+  note_draw();
+  // A line wholly beyond one screen edge sets no pixel: skip its walk.
+  if ((x1 < 0 && x2 < 0) || (y1 < 0 && y2 < 0) || (x1 >= frame_width && x2 >= frame_width) ||
+      (y1 >= frame_height && y2 >= frame_height))
     return;
   int x = x1, y = y1;
-  const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+  const int dx = std::abs(int(x2) - x1), dy = std::abs(int(y2) - y1);
   const int sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
   int err = dx - dy;
   const int color = graphics.color;
   for (;;) {
-    if (sy > 0 ? y >= row_end : y < row_begin) break;  // y only moves on, away from the rows
-    if (y >= row_begin && y < row_end) set_pixel(x, y, color);
+    set_pixel(x, y, color);
     if (x == x2 && y == y2) break;
     const int e2 = 2 * err;
     if (e2 > -dy) {
@@ -98,20 +99,6 @@ static void walk_line(int x1, int y1, int x2, int y2, int row_begin, int row_end
       y += sy;
     }
   }
-}
-
-void line(Word x1, Word y1, Word x2, Word y2) {
-  line_announce(x1, y1, x2, y2);
-  line_in_rows(x1, y1, x2, y2, 0, frame_height);
-}
-
-void line_announce(Word x1, Word y1, Word x2, Word y2) {
-  if (graphics.line_observer) graphics.line_observer(x1, y1, x2, y2);
-  if (graphics.active) note_draw();
-}
-
-void line_in_rows(Word x1, Word y1, Word x2, Word y2, int row_begin, int row_end) {
-  if (graphics.active) walk_line(x1, y1, x2, y2, row_begin, row_end);
 }
 
 void putpixel(Word x, Word y, Word color) {

@@ -62,15 +62,6 @@ bool window_shown();                 // a window is open on a display
 using LineObserver = void (*)(Word x1, Word y1, Word x2, Word y2);
 void set_line_observer(LineObserver observer);
 
-// line() in its two halves, for a routine that draws a batch of lines on several
-// threads (view/workers.h). line_announce does all of a line call but its pixels
-// (the observer, the window's refresh), on the drawing thread, in call order and
-// before the pixels are set. line_in_rows sets exactly those pixels of line()'s
-// walk that lie in rows [row_begin, row_end), in the current colour: threads may
-// call it at once for disjoint row bands while no other graphics call runs.
-void line_announce(Word x1, Word y1, Word x2, Word y2);
-void line_in_rows(Word x1, Word y1, Word x2, Word y2, int row_begin, int row_end);
-
 // Whether initgraph may open a window (on by default). Tests and tools that must
 // stay headless whatever the display turn it off before initgraph.
 void set_window_allowed(bool allowed);

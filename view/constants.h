@@ -54,10 +54,11 @@ constexpr int curve_batch_capacity = 2048;
 // Worker threads: at most this many share a routine's work (the caller's included).
 constexpr int worker_thread_limit = 32;
 
-// Wire meshes drawn by several threads: samples gathered per batch, and samples
-// projected per unit of shared work.
+// Wire meshes drawn with workers: samples per batch, samples of one curve per
+// block (the unit of shared work), and blocks per batch.
 constexpr int wire_batch_capacity = 16384;
 constexpr int wire_block_size = 256;
+constexpr int wire_batch_blocks = 256;
 
 // Image file: the byte that ends a picture when read back.
 constexpr unsigned char image_end_mark = 255;

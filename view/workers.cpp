@@ -34,6 +34,7 @@ struct Pool {
   int count = 0;
   std::atomic<int> next{0};
   bool stopping = false;
+  bool in_flight = false;  // a started job not yet finished (the drawing thread's own)
 
   ~Pool();
 };
@@ -95,7 +96,7 @@ void set_worker_threads(int n) { setting = clamp_threads(n); }
 int worker_threads() { return setting; }
 int hardware_threads() { return clamp_threads(static_cast<int>(std::thread::hardware_concurrency())); }
 
-void parallel_for(int count, IndexBody body, void* context) {
+void parallel_start(int count, IndexBody body, void* context) {
   const int helpers = (setting < count ? setting : count) - 1;
   if (helpers < 1 || forked_child) {
     for (int i = 0; i < count; ++i) body(context, i);
@@ -112,10 +113,21 @@ void parallel_for(int count, IndexBody body, void* context) {
     pool.next.store(0, std::memory_order_relaxed);
     ++pool.generation;
   }
+  pool.in_flight = true;
   pool.wake.notify_all();
-  run_claimed(body, context, count);
+}
+
+void parallel_finish() {
+  if (!pool.in_flight) return;
+  pool.in_flight = false;
+  run_claimed(pool.body, pool.context, pool.count);
   std::unique_lock<std::mutex> lock(pool.mutex);
   pool.done.wait(lock, [] { return pool.busy == 0; });
+}
+
+void parallel_for(int count, IndexBody body, void* context) {
+  parallel_start(count, body, context);
+  parallel_finish();
 }
 
 }  // namespace surfkit

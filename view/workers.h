@@ -27,11 +27,20 @@ int hardware_threads();
 // Runs body(context, i) once for every i in [0, count) and returns when all have
 // run: spread over worker_threads() threads in no set order, or in order on the
 // caller's thread when the setting is 1 or count is 1. No heap use per call.
-// body may not call parallel_for; only the drawing thread calls it.
+// body may not call these functions; only the drawing thread calls them.
 using IndexBody = void (*)(void* context, int index);
 void parallel_for(int count, IndexBody body, void* context);
 
-// The same for a callable f(int); f lives on the caller's stack.
+// parallel_for in two halves, so that the caller can work meanwhile:
+// parallel_start hands the indices to the workers and returns (after running
+// them all itself when there are no workers to hand them to); parallel_finish
+// runs what is left on the caller's thread too and returns when all have run.
+// One job at a time; the caller's work in between must not touch what body
+// touches, and context must live until parallel_finish returns.
+void parallel_start(int count, IndexBody body, void* context);
+void parallel_finish();
+
+// parallel_for for a callable f(int); f lives on the caller's stack.
 template <class F>
 void parallel_for(int count, F& f) {
   parallel_for(count, [](void* c, int i) { (*static_cast<F*>(c))(i); }, &f);

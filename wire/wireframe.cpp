@@ -1,5 +1,5 @@
-// wireframe.cpp: draw_wireframe. One walk over the mesh's samples (walk_mesh)
-// feeds either the direct drawer (one thread) or the batch drawer (workers on).
+// wireframe.cpp: draw_wireframe. One walk over the mesh (walk_mesh) feeds either
+// the direct drawer (one thread) or the pipelined batch drawer (workers on).
 #include "wire/wireframe.h"
 
 #include "platform/graphics.h"
@@ -27,24 +27,32 @@ inline ScreenPoint screen_point(const Mesh& m, Real u, Real v) {
   return p;
 }
 
-// ---- The walk -----------------------------------------------------------------
-// A sink takes a curve's samples in drawing order: start(u, v) is the point the
-// first segment comes from, and every next(u, v) draws a segment from the new
-// sample back to the one before it.
+// One parameter line: `fixed` holds the other parameter, along_u says which runs.
+struct CurveLine {
+  bool along_u;
+  Real fixed, from, to, step;
+};
 
-// One parameter line from `from` to `to` with the other parameter at `fixed`;
-// along_u says which parameter runs. The curve ends exactly at `to`.
+inline ScreenPoint curve_point(const Mesh& m, const CurveLine& c, Real t) {
+  return c.along_u ? screen_point(m, t, c.fixed) : screen_point(m, c.fixed, t);
+}
+
+// ---- The walk -------------------------------------------------------------------
+// A sink takes each curve as begin (its start point, where the first segment
+// comes from), its loop samples t in order, and end (the closing sample at
+// `to`); every sample after the start draws a segment back to the one before.
+
 template <class Sink>
-void walk_curve(Sink& sink, bool along_u, Real fixed, Real from, Real to, Real step) {
-  if (along_u) sink.start(from, fixed); else sink.start(fixed, from);
-  if (step_moves(from, step)) {
-    Real t = from;
-    while (t < to) {
-      if (along_u) sink.next(t, fixed); else sink.next(fixed, t);
-      if (!advance(t, step)) break;
+void walk_curve(Sink& sink, const CurveLine& c) {
+  sink.begin(c);
+  if (step_moves(c.from, c.step)) {
+    Real t = c.from;
+    while (t < c.to) {
+      sink.sample(t);
+      if (!advance(t, c.step)) break;
     }
   }
-  if (along_u) sink.next(to, fixed); else sink.next(fixed, to);
+  sink.end();
 }
 
 // Curves at lo, lo + d, lo + 2d, ... while below hi, then the closing one at hi.
@@ -54,11 +62,11 @@ void walk_family(Sink& sink, bool along_u, Real lo, Real hi, Real steps, Real fr
   if (step_moves(lo, step)) {
     Real fixed = lo;
     while (fixed < hi) {
-      walk_curve(sink, along_u, fixed, from, to, view_state.sample_step);
+      walk_curve(sink, {along_u, fixed, from, to, view_state.sample_step});
       if (!advance(fixed, step)) break;
     }
   }
-  walk_curve(sink, along_u, hi, from, to, view_state.sample_step);
+  walk_curve(sink, {along_u, hi, from, to, view_state.sample_step});
 }
 
 // Pass 1, curves of constant v; then pass 2, curves of constant u.
@@ -71,91 +79,124 @@ void walk_mesh(Sink& sink, Real u_min, Real u_max, Real v_min, Real v_max) {
 // ---- One thread: each segment drawn as its sample is taken ----------------------
 struct DirectSink {
   Mesh mesh;
+  CurveLine curve;
   ScreenPoint prev;
-  void start(Real u, Real v) { prev = screen_point(mesh, u, v); }
-  void next(Real u, Real v) {
-    const ScreenPoint cur = screen_point(mesh, u, v);
+
+  void begin(const CurveLine& c) {
+    curve = c;
+    prev = curve_point(mesh, curve, curve.from);
+  }
+  void sample(Real t) { segment_to(curve_point(mesh, curve, t)); }
+  void end() { segment_to(curve_point(mesh, curve, curve.to)); }
+  void segment_to(ScreenPoint cur) {
     line(cur.x, cur.y, prev.x, prev.y);
     prev = cur;
   }
 };
 
-// ---- Workers on: samples gathered in batches -----------------------------------
-// A batch is projected on all threads, block by block; its segments are announced
-// in order on this thread, then drawn by row bands, each thread setting only its
-// band's pixels and skipping the blocks whose rows miss its band. All segments of
-// a call share one colour, so the order in which bands are drawn cannot show.
-constexpr int wire_block_count = (wire_batch_capacity + wire_block_size - 1) / wire_block_size;
+// ---- Workers on: blocks of samples, projected while the batch before is drawn ---
+// The walk only counts samples and notes, per block of at most wire_block_size
+// samples of one curve, where its loop samples start; a worker repeats the same
+// additions to get them back bit for bit. Two batches alternate: while the
+// workers project one, this thread draws the other (with line, so the pixels,
+// observer calls and their order are those of one thread) and walks on.
+struct Block {
+  CurveLine curve;
+  Real first_t;       // running parameter of the block's first loop sample
+  bool starts_curve;  // the first sample is the curve's start point
+  bool ends_curve;    // the last sample is the closing one, at curve.to
+  int first;          // index of the block's first point in the batch
+  int count;          // samples in the block
+};
 
 struct Batch {
-  Real u[wire_batch_capacity], v[wire_batch_capacity];
-  bool joins[wire_batch_capacity];  // a segment from sample i back to sample i - 1
+  Block blocks[wire_batch_blocks];
   ScreenPoint point[wire_batch_capacity];
-  int top[wire_block_count], bottom[wire_block_count];  // rows of each block's points
+  int block_count, sample_count;
 };
-Batch batch;  // used by one draw_wireframe call at a time, as view_state is
+Batch batches[2];  // used by one draw_wireframe call at a time, as view_state is
 
-inline int min_of(int a, int b) { return a < b ? a : b; }
-inline int max_of(int a, int b) { return a < b ? b : a; }
+struct ProjectJob {
+  Mesh mesh;
+  Batch* batch;
+};
+
+void project_block(void* context, int index) {
+  const ProjectJob& job = *static_cast<const ProjectJob*>(context);
+  const Block& b = job.batch->blocks[index];
+  ScreenPoint* out = job.batch->point + b.first;
+  Real t = b.first_t;
+  for (int j = 0; j < b.count; ++j) {
+    if (j == 0 && b.starts_curve) {
+      out[j] = curve_point(job.mesh, b.curve, b.curve.from);
+    } else if (j == b.count - 1 && b.ends_curve) {
+      out[j] = curve_point(job.mesh, b.curve, b.curve.to);
+    } else {
+      out[j] = curve_point(job.mesh, b.curve, t);
+      t = t + b.curve.step;  // as advance adds; the walk ended the loop where it stopped moving
+    }
+  }
+}
 
 struct BatchSink {
-  Mesh mesh;
-  int count = 0;      // samples in the batch
-  int projected = 0;  // samples [0, projected) have their point
+  ProjectJob job;            // the batch being projected, or none
+  Batch* filling;            // the batch the walk writes
+  CurveLine curve;           // the curve being walked
+  Block* block = nullptr;    // its open block in `filling`
+  ScreenPoint prev = {0, 0};  // the last point drawn, carried across batches
 
-  void start(Real u, Real v) { push(u, v, false); }
-  void next(Real u, Real v) { push(u, v, true); }
-
-  void push(Real u, Real v, bool joins) {
-    if (count == wire_batch_capacity) {
-      flush();
-      // The last sample starts the next batch: its segment is drawn, its point known.
-      batch.point[0] = batch.point[count - 1];
-      batch.joins[0] = false;
-      count = projected = 1;
-    }
-    batch.u[count] = u;
-    batch.v[count] = v;
-    batch.joins[count] = joins;
-    ++count;
+  void begin(const CurveLine& c) {
+    curve = c;
+    open_block(c.from, true);  // the first loop sample, if any, is at from
+    add_sample();
+  }
+  void sample(Real t) {
+    if (block->count == wire_block_size || filling->sample_count == wire_batch_capacity) open_block(t, false);
+    add_sample();
+  }
+  void end() {
+    if (block->count == wire_block_size || filling->sample_count == wire_batch_capacity) open_block(curve.to, false);
+    add_sample();
+    block->ends_curve = true;
   }
 
-  void flush() {
-    const int n = count, first = projected;
-    const int blocks = (n + wire_block_size - 1) / wire_block_size;
-    const Mesh m = mesh;
-    auto project_block = [&](int b) {
-      const int begin = b * wire_block_size, end = min_of(begin + wire_block_size, n);
-      int top = frame_height, bottom = -1;
-      for (int i = begin; i < end; ++i) {
-        if (i >= first) batch.point[i] = screen_point(m, batch.u[i], batch.v[i]);
-        top = min_of(top, batch.point[i].y);
-        bottom = max_of(bottom, batch.point[i].y);
-      }
-      batch.top[b] = top;
-      batch.bottom[b] = bottom;
-    };
-    parallel_for(blocks, project_block);
-    projected = n;
+  void add_sample() {
+    ++block->count;
+    ++filling->sample_count;
+  }
 
-    for (int i = 1; i < n; ++i)
-      if (batch.joins[i]) line_announce(batch.point[i].x, batch.point[i].y, batch.point[i - 1].x, batch.point[i - 1].y);
+  void open_block(Real first_t, bool starts_curve) {
+    if (filling->sample_count == wire_batch_capacity || filling->block_count == wire_batch_blocks) hand_over();
+    block = &filling->blocks[filling->block_count++];
+    *block = {curve, first_t, starts_curve, false, filling->sample_count, 0};
+  }
 
-    const int bands = worker_threads();
-    auto draw_band = [&](int band) {
-      const int row_begin = band * frame_height / bands, row_end = (band + 1) * frame_height / bands;
-      for (int b = 0; b < blocks; ++b) {
-        const int begin = b * wire_block_size, end = min_of(begin + wire_block_size, n);
-        // The block's segments also reach back to the point before it.
-        const int before = batch.point[begin > 0 ? begin - 1 : 0].y;
-        if (max_of(batch.bottom[b], before) < row_begin || min_of(batch.top[b], before) >= row_end) continue;
-        for (int i = begin > 0 ? begin : 1; i < end; ++i)
-          if (batch.joins[i])
-            line_in_rows(batch.point[i].x, batch.point[i].y, batch.point[i - 1].x, batch.point[i - 1].y, row_begin,
-                         row_end);
+  // The batch before is finished and drawn while the workers project this one.
+  void hand_over() {
+    Batch* before = job.batch;
+    if (before) parallel_finish();
+    job.batch = filling;
+    parallel_start(filling->block_count, project_block, &job);
+    filling = before ? before : (filling == &batches[0] ? &batches[1] : &batches[0]);
+    if (before) draw(*before);
+    filling->block_count = filling->sample_count = 0;
+  }
+
+  void finish() {
+    hand_over();
+    parallel_finish();
+    draw(*job.batch);
+  }
+
+  void draw(const Batch& batch) {
+    for (int k = 0; k < batch.block_count; ++k) {
+      const Block& b = batch.blocks[k];
+      for (int j = 0; j < b.count; ++j) {
+        const ScreenPoint cur = batch.point[b.first + j];
+        if (j > 0 || !b.starts_curve) line(cur.x, cur.y, prev.x, prev.y);
+        prev = cur;
       }
-    };
-    parallel_for(bands, draw_band);
+    }
   }
 };
 
@@ -166,12 +207,13 @@ void draw_wireframe(SurfaceFn x_fn, SurfaceFn y_fn, SurfaceFn z_fn, Real u_min, 
   if (!ends_finite(u_min, u_max) || !ends_finite(v_min, v_max)) return;
   const Mesh m = {x_fn, y_fn, z_fn};
   if (worker_threads() == 1) {
-    DirectSink sink = {m, {}};
+    DirectSink sink = {m, {}, {}};
     walk_mesh(sink, u_min, u_max, v_min, v_max);
   } else {
-    BatchSink sink = {m};
+    batches[0].block_count = batches[0].sample_count = 0;
+    BatchSink sink = {{m, nullptr}, &batches[0], {}};
     walk_mesh(sink, u_min, u_max, v_min, v_max);
-    sink.flush();
+    sink.finish();
   }
 }
 
