@@ -36,11 +36,19 @@ void BM_DemoMeshes(benchmark::State& state) {
   state.counters["threads"] = surfkit::worker_threads();
   surfkit::set_worker_threads(1);
 }
-BENCHMARK(BM_DemoMeshes)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DemoMeshes)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // One round trip of the pool: wake the workers, run trivial indices, wait for all.
 void BM_ParallelForRoundTrip(benchmark::State& state) {
-  surfkit::set_worker_threads(static_cast<int>(state.range(0)));
+  const int threads = static_cast<int>(state.range(0));
+  surfkit::set_worker_threads(threads == 0 ? surfkit::hardware_threads() : threads);
   int sink[64] = {};
   auto body = [&](int i) { sink[i] = i; };
   for (auto _ : state) {
@@ -49,7 +57,13 @@ void BM_ParallelForRoundTrip(benchmark::State& state) {
   }
   surfkit::set_worker_threads(1);
 }
-BENCHMARK(BM_ParallelForRoundTrip)->ArgName("threads")->Arg(2)->Arg(4)->Arg(15)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ParallelForRoundTrip)
+    ->ArgName("threads")
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -33,6 +33,21 @@ TEST_F(WorkersTest, OneThreadRunsInOrderOnTheCaller) {
   EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4}), order);
 }
 
+TEST_F(WorkersTest, ManyCallsInARowWithGrowingAndShrinkingSettings) {
+  // Threads started after earlier jobs take only later ones; a smaller setting
+  // uses only some of the started threads. (Runs first of the pool's tests, so
+  // the pool grows here one thread at a time.)
+  long total = 0;
+  for (int round = 0; round < 2000; ++round) {
+    surfkit::set_worker_threads(2 + round % 7);
+    std::atomic<long> sum{0};
+    auto body = [&](int i) { sum.fetch_add(i); };
+    surfkit::parallel_for(64, body);
+    total += sum.load();
+  }
+  EXPECT_EQ(2000L * (63 * 64 / 2), total);
+}
+
 TEST_F(WorkersTest, EveryIndexRunsExactlyOnce) {
   // Settings above, below and at the index count; counts of none, one and many.
   for (int threads : {2, 3, 8, surfkit::worker_thread_limit}) {
@@ -45,19 +60,6 @@ TEST_F(WorkersTest, EveryIndexRunsExactlyOnce) {
       for (int i = 0; i < count; ++i) ASSERT_EQ(1, runs[i].load()) << i;
     }
   }
-}
-
-TEST_F(WorkersTest, ManyCallsInARowAndFewerThreadsAfterMore) {
-  // The pool keeps its threads; a later, smaller setting uses only some of them.
-  long total = 0;
-  for (int round = 0; round < 2000; ++round) {
-    surfkit::set_worker_threads(round % 2 ? 5 : 2);
-    std::atomic<long> sum{0};
-    auto body = [&](int i) { sum.fetch_add(i); };
-    surfkit::parallel_for(64, body);
-    total += sum.load();
-  }
-  EXPECT_EQ(2000L * (63 * 64 / 2), total);
 }
 
 TEST_F(WorkersTest, ForkedChildStillRunsEveryIndex) {

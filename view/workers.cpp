@@ -47,8 +47,8 @@ void run_claimed(IndexBody body, void* context, int count) {
   for (int i; (i = pool.next.fetch_add(1, std::memory_order_relaxed)) < count;) body(context, i);
 }
 
-void worker_main(int id) {
-  unsigned long seen = 0;
+// seen: the generation when the thread was started, between jobs.
+void worker_main(int id, unsigned long seen) {
   std::unique_lock<std::mutex> lock(pool.mutex);
   for (;;) {
     pool.wake.wait(lock, [&] { return pool.stopping || pool.generation != seen; });
@@ -85,7 +85,8 @@ void forget_workers_in_child() {
 
 void start_helpers(int helpers) {
   if (pool.started == 0) pthread_atfork(nullptr, nullptr, forget_workers_in_child);
-  for (; pool.started < helpers; ++pool.started) pool.threads[pool.started] = std::thread(worker_main, pool.started);
+  for (; pool.started < helpers; ++pool.started)
+    pool.threads[pool.started] = std::thread(worker_main, pool.started, pool.generation);
 }
 
 int clamp_threads(int n) { return n < 1 ? 1 : n > worker_thread_limit ? worker_thread_limit : n; }
@@ -97,6 +98,7 @@ int worker_threads() { return setting; }
 int hardware_threads() { return clamp_threads(static_cast<int>(std::thread::hardware_concurrency())); }
 
 void parallel_start(int count, IndexBody body, void* context) {
+  parallel_finish();  // one job at a time
   const int helpers = (setting < count ? setting : count) - 1;
   if (helpers < 1 || forked_child) {
     for (int i = 0; i < count; ++i) body(context, i);

@@ -35,8 +35,9 @@ void parallel_for(int count, IndexBody body, void* context);
 // parallel_start hands the indices to the workers and returns (after running
 // them all itself when there are no workers to hand them to); parallel_finish
 // runs what is left on the caller's thread too and returns when all have run.
-// One job at a time; the caller's work in between must not touch what body
-// touches, and context must live until parallel_finish returns.
+// One job at a time (parallel_start first finishes the one before); the
+// caller's work in between must not touch what body touches, and context must
+// live until parallel_finish returns.
 void parallel_start(int count, IndexBody body, void* context);
 void parallel_finish();
 
