@@ -1,0 +1,85 @@
+// render_surface_fuzz.cpp: one fuzzed surface shaded in a fuzzed view, with NaN
+// and infinite range ends, small grid steps, any style words and box colour.
+//
+// Checks:
+// - the result is 1 and the view state is left alone;
+// - the box handed back has min <= max on every axis where neither is NaN;
+// - the patch file as for render_two_surfaces (surface id always 1);
+// - the settings file is 438 bytes and reads back the style, the box colour,
+//   the box and the view bit for bit; its greatest corner distance is one of
+//   the eight, and no corner distance is greater.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "files/settings_file.h"
+#include "fuzz_scene.h"
+#include "fuzz_support.h"
+#include "render/renderers.h"
+
+namespace {
+
+using namespace surfkit_fuzz;
+
+const long grid_line_bound = static_cast<long>(Real(1.5) * (largest_steps + Real(0.5))) + 3;
+
+bool ordered(Real lo, Real hi) { return std::isnan(lo) || std::isnan(hi) || lo <= hi; }
+
+bool same_style(const surfkit::SurfaceStyle& a, const surfkit::SurfaceStyle& b) {
+  return a.front_edge == b.front_edge && a.back_edge == b.back_edge && a.front_ink == b.front_ink &&
+         a.front_paper == b.front_paper && a.back_ink == b.back_ink && a.back_paper == b.back_paper &&
+         a.front_pattern == b.front_pattern && a.back_pattern == b.back_pattern;
+}
+
+bool same_box(const surfkit::Box& a, const surfkit::Box& b) {
+  return same_bits(a.x_min, b.x_min) && same_bits(a.x_max, b.x_max) && same_bits(a.y_min, b.y_min) &&
+         same_bits(a.y_max, b.y_max) && same_bits(a.z_min, b.z_min) && same_bits(a.z_max, b.z_max);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  enter_scratch_directory();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Input in{data, size};
+  read_view(in);
+  read_surface(in, 0);
+  Real ends[4];
+  for (Real& end : ends) end = read_range_end(in);
+  const surfkit::SurfaceStyle style = read_style(in);
+  const Word box_color = in.word();
+
+  start_headless_graphics();
+  const surfkit::ViewState view = surfkit::view_state;
+  surfkit::Box box = {1, 2, 3, 4, 5, 6};
+  const Word result = surfkit::render_surface(surface_fn(0, 0), surface_fn(0, 1), surface_fn(0, 2), ends[0], ends[1],
+                                              ends[2], ends[3], box, style, "FZ", box_color);
+  check(result == 1, "the picture is painted");
+  check(same_view(surfkit::view_state, view), "the view state is left alone");
+  check(ordered(box.x_min, box.x_max) && ordered(box.y_min, box.y_max) && ordered(box.z_min, box.z_max),
+        "the box has its minimum below its maximum");
+  check_patch_file("FZ.DAT", grid_line_bound * grid_line_bound, 1);
+
+  std::uint8_t settings[surfkit::settings_file_bytes + 1];
+  check(read_whole_file("FZ.CFG", settings, sizeof settings) == surfkit::settings_file_bytes,
+        "the settings file is 438 bytes");
+  surfkit::SurfaceStyle read_style_back = {};
+  Word read_box_color = 0;
+  surfkit::Box read_box = {};
+  surfkit::CornerDistances distances = {};
+  check(surfkit::load_settings("FZ", read_style_back, read_box_color, read_box, distances) == 1,
+        "the settings file is written whole");
+  check(same_style(read_style_back, style) && read_box_color == box_color, "the settings hold the style");
+  check(same_box(read_box, box), "the settings hold the box handed back");
+  check(same_view(surfkit::view_state, view), "the settings hold the view");
+  bool is_one = false;
+  for (const Real d : distances.corner_distance) {
+    is_one = is_one || same_bits(d, distances.max_corner_distance);
+    check(!(d > distances.max_corner_distance), "no corner is farther than the greatest distance");
+  }
+  check(is_one, "the greatest distance is one of the corners'");
+  return 0;
+}

@@ -1,0 +1,54 @@
+// render_two_surfaces_fuzz.cpp: two fuzzed surfaces shaded in a fuzzed view,
+// with NaN and infinite range ends, small grid steps (at most largest_steps),
+// any style words and any box colour.
+//
+// Checks:
+// - the result is 1 (the patch file can always be made in the scratch directory);
+// - the view state is left alone;
+// - the patch file stays on disk with whole records, no more than the grid
+//   allows, surface ids 1 and 2, finite shades, sorted by ascending depth
+//   wherever no depth is NaN.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz_scene.h"
+#include "fuzz_support.h"
+#include "render/renderers.h"
+
+namespace {
+
+using namespace surfkit_fuzz;
+
+// Columns or rows of one surface: at most steps + 1/2 and a few for the
+// rounding of the repeated additions (see draw_wireframe_fuzz.cpp).
+const long grid_line_bound = static_cast<long>(Real(1.5) * (largest_steps + Real(0.5))) + 3;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  enter_scratch_directory();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Input in{data, size};
+  read_view(in);
+  read_surface(in, 0);
+  read_surface(in, 1);
+  Real ends[2][4];
+  for (auto& surface : ends)
+    for (Real& end : surface) end = read_range_end(in);
+  const surfkit::SurfaceStyle style_1 = read_style(in), style_2 = read_style(in);
+  const Word box_color = in.word();
+
+  start_headless_graphics();
+  const surfkit::ViewState view = surfkit::view_state;
+  const Word result = surfkit::render_two_surfaces(
+      surface_fn(0, 0), surface_fn(0, 1), surface_fn(0, 2), ends[0][0], ends[0][1], ends[0][2], ends[0][3], style_1,
+      surface_fn(1, 0), surface_fn(1, 1), surface_fn(1, 2), ends[1][0], ends[1][1], ends[1][2], ends[1][3], style_2,
+      "FZ", box_color);
+  check(result == 1, "the picture is painted");
+  check(same_view(surfkit::view_state, view), "the view state is left alone");
+  check_patch_file("FZ.DAT", 2 * grid_line_bound * grid_line_bound, 2);
+  return 0;
+}
