@@ -74,7 +74,7 @@ ModelMesh model_mesh(const Range& r) {
   return m;
 }
 
-
+// The line a segment from the new sample back to the old one draws.
 RecordedLine segment(const Surface& f, const Sample& from_new, const Sample& to_old) {
   RecordedLine l;
   surfkit::world_to_screen(f.x(from_new.u, from_new.v), f.y(from_new.u, from_new.v), f.z(from_new.u, from_new.v),
