@@ -47,7 +47,7 @@ int write_surface_patches(FileStream* file, const SurfacePatches& s, Box& box) {
   const Real half_du = (s.u_max - s.u_min) / (Real(2.0) * steps_u);
   const Real half_dv = (s.v_max - s.v_min) / (Real(2.0) * steps_v);
   if (!ends_finite(s.u_min, s.u_max) || !ends_finite(s.v_min, s.v_max)) return 1;
-  if (!step_usable(du) || !step_usable(dv)) return 1;
+  if (!step_moves(s.u_min, du) || !step_moves(s.v_min, dv)) return 1;
   const Real u_end = s.u_max + half_du;
   const Real v_end = s.v_max + half_dv;
 
