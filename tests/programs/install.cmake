@@ -14,4 +14,4 @@ add_test(NAME install_and_use_package
           -DCONFIG=$<CONFIG>
           -DWITH_SURFIMG=${surfkit_with_surfimg}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/install/run_install_test.cmake)
-set_tests_properties(install_and_use_package PROPERTIES TIMEOUT 300)
+set_tests_properties(install_and_use_package PROPERTIES TIMEOUT 300 LABELS install)
