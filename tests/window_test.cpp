@@ -9,6 +9,11 @@
 
 #include "platform/graphics.h"
 
+// Under LeakSanitizer: SDL 2 starts libdbus while it looks for a display and
+// never calls dbus_shutdown, so libdbus keeps a read buffer to the end of the
+// process. Not ours to free; without the sanitizer the hook is never called.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 using namespace surfkit;
