@@ -1,0 +1,154 @@
+// render_surface: the caller's box, the settings file it leaves, the frame's two
+// drawings, names with an extension, and a patch file that cannot be written.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "files/settings_file.h"
+#include "render/renderers.h"
+#include "support/fixtures.h"
+#include "support/patch_model.h"
+#include "view/view_state.h"
+
+using namespace surfkit;
+using namespace surfkit_test;
+using namespace surfkit_test::model;
+
+namespace {
+
+Real plane_x(Real u, Real) { return u; }
+Real plane_y(Real, Real v) { return v; }
+Real plane_z(Real, Real) { return 0; }
+
+const SurfaceStyle style = {15, 8, 14, 1, 9, 0, 255, 85};
+
+class RenderSurfaceTest : public FileTest {
+ protected:
+  void SetUp() override {
+    FileTest::SetUp();
+    view_state.view_dir = {1, 2, 3};  // positive z: the plane's front faces the eye
+    setup_camera();
+    view_state.screen_cx = 320;
+    view_state.screen_cy = 240;
+    view_state.scale = 100;
+    view_state.steps_u = view_state.steps_v = 4;
+  }
+};
+
+TEST_F(RenderSurfaceTest, PlaneGivesFrontFacesTheCallersBoxAndTheSettingsFile) {
+  Box box = {9, 9, 9, 9, 9, 9};
+  ASSERT_EQ(render_surface(plane_x, plane_y, plane_z, 0, 1, 0, 1, box, style, "PLANE", -1), 1);
+  EXPECT_EQ(box.x_min, 0);
+  EXPECT_EQ(box.y_min, 0);
+  EXPECT_NEAR(double(box.x_max), 1, 1e-15);
+  EXPECT_NEAR(double(box.y_max), 1, 1e-15);
+  EXPECT_EQ(box.z_min, 0);
+  EXPECT_EQ(box.z_max, 0);
+
+  const std::vector<RecordBytes> records = file_records("PLANE.DAT");
+  ASSERT_EQ(records.size(), 16u);
+  for (const RecordBytes& r : records) {
+    EXPECT_GT(get_real(&r[26]), 0) << "front face";
+    EXPECT_EQ(r[36] | (r[37] << 8), 1) << "surface_id";
+  }
+
+  // The settings file: the style, no frame, the box, and distances from the eye.
+  SurfaceStyle saved;
+  Word box_color = 0;
+  Box saved_box;
+  CornerDistances d;
+  ViewState before = view_state;
+  ASSERT_EQ(load_settings("PLANE", saved, box_color, saved_box, d), 1);
+  EXPECT_EQ(std::memcmp(&saved, &style, sizeof style), 0);
+  EXPECT_EQ(box_color, -1);
+  EXPECT_EQ(saved_box.x_max, box.x_max);
+  const ViewState& s = before;
+  Real largest = 0;
+  for (int i = 0; i < 8; ++i) {
+    const Real x = i & 4 ? box.x_max : box.x_min, y = i & 2 ? box.y_max : box.y_min, z = i & 1 ? box.z_max : box.z_min;
+    const Real e[3] = {s.view_dir.x * s.eye_distance, s.view_dir.y * s.eye_distance, s.view_dir.z * s.eye_distance};
+    const double expected = std::sqrt(double((x - e[0]) * (x - e[0]) + (y - e[1]) * (y - e[1]) + (z - e[2]) * (z - e[2])));
+    EXPECT_DOUBLE_EQ(double(d.corner_distance[i]), expected) << "corner " << i;
+    largest = std::max(largest, d.corner_distance[i]);
+  }
+  EXPECT_EQ(d.max_corner_distance, largest);
+}
+
+TEST_F(RenderSurfaceTest, FrameIsDrawnBeforeThePatchesAndAgainWithoutTheFarthestCornersEdges) {
+  LineRecorder lines;
+  Box box;
+  ASSERT_EQ(render_surface(plane_x, plane_y, plane_z, 0, 1, 0, 1, box, style, "FRAMED", 7), 1);
+  // 12 frame edges, 4 outline lines per patch, then the edges whose both ends are
+  // nearer than the farthest corner: the plane's box is flat (z_min = z_max), so
+  // the farthest distance is reached by two corners, 000 and 001, and the edges
+  // meeting them (1, 2, 5, 6 and 9) are not drawn again.
+  ASSERT_EQ(lines.lines().size(), 12u + 16u * 4u + 7u);
+  const int from[12] = {0b000, 0b000, 0b110, 0b110, 0b001, 0b001, 0b111, 0b111, 0b000, 0b100, 0b010, 0b110};
+  const int to[12] = {0b100, 0b010, 0b100, 0b010, 0b101, 0b011, 0b101, 0b011, 0b001, 0b101, 0b011, 0b111};
+  auto corner = [&](int i) {
+    return model_screen(i & 4 ? box.x_max : box.x_min, i & 2 ? box.y_max : box.y_min, i & 1 ? box.z_max : box.z_min);
+  };
+  for (int e = 0; e < 12; ++e) {
+    const RecordedLine& l = lines.lines()[e];
+    EXPECT_EQ(l.x1, corner(from[e]).x) << "edge " << e + 1;
+    EXPECT_EQ(l.y1, corner(from[e]).y) << "edge " << e + 1;
+    EXPECT_EQ(l.x2, corner(to[e]).x) << "edge " << e + 1;
+    EXPECT_EQ(l.y2, corner(to[e]).y) << "edge " << e + 1;
+  }
+  const int again[7] = {2, 3, 6, 7, 9, 10, 11};  // 0-based edge numbers drawn the second time
+  for (int k = 0; k < 7; ++k) {
+    const RecordedLine& l = lines.lines()[12 + 64 + k];
+    EXPECT_EQ(l.x1, corner(from[again[k]]).x);
+    EXPECT_EQ(l.y2, corner(to[again[k]]).y);
+  }
+  EXPECT_EQ(getcolor(), 7) << "the frame's colour stays current";
+}
+
+TEST_F(RenderSurfaceTest, ReversedRangeMakesNoPatchButStillSavesTheView) {
+  LineRecorder lines;
+  Box box;
+  ASSERT_EQ(render_surface(plane_x, plane_y, plane_z, 1, 0, 0, 1, box, style, "REV", 7), 1);
+  EXPECT_EQ(file_size("REV.DAT"), 0);
+  EXPECT_EQ(box.x_min, 1);
+  EXPECT_EQ(box.x_max, 1);
+  EXPECT_EQ(box.y_min, 0);
+  EXPECT_EQ(box.y_max, 0);
+  EXPECT_EQ(lines.lines().size(), 12u) << "only the frame's first drawing";
+  SurfaceStyle saved;
+  Word box_color;
+  Box saved_box;
+  CornerDistances d;
+  ASSERT_EQ(load_settings("REV", saved, box_color, saved_box, d), 1);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(d.corner_distance[i], d.corner_distance[0]);
+  EXPECT_EQ(box_color, 7);
+}
+
+TEST_F(RenderSurfaceTest, NameWithAnExtensionNamesBothFilesAndStaysUnchanged) {
+  char name[] = "PIC.OLD";
+  Box box;
+  ASSERT_EQ(render_surface(plane_x, plane_y, plane_z, 0, 1, 0, 1, box, style, name, -1), 1);
+  EXPECT_STREQ(name, "PIC.OLD");
+  EXPECT_EQ(file_size("PIC.DAT"), 16 * 38);
+  EXPECT_EQ(file_size("PIC.CFG"), settings_file_bytes);
+  EXPECT_EQ(file_size("PIC.OLD"), -1);
+}
+
+TEST_F(RenderSurfaceTest, PatchFileThatCannotBeWrittenDrawsNothingAndSavesNoSettings) {
+  const std::vector<unsigned char> before = screen_copy();
+  const int status = run_with_file_size_limit(38 * 5, [&] {
+    Box box = {9, 9, 9, 9, 9, 9};
+    const Word r = render_surface(plane_x, plane_y, plane_z, 0, 1, 0, 1, box, style, "FULL", 7);
+    int faults = 0;
+    if (r != -1) faults |= 1;
+    if (screen_copy() != before) faults |= 2;
+    if (file_size("FULL.CFG") != -1) faults |= 4;
+    if (box.x_min != 0 || box.y_min != 0) faults |= 8;  // the corners folded before the failure
+    return faults;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace
