@@ -1,11 +1,13 @@
 // draw_wireframe_fuzz.cpp: the wire mesh of a fuzzed surface in a fuzzed view,
-// with NaN and infinite range ends, any sampling step and small grid steps.
+// with NaN and infinite range ends, any sampling step and grid steps up to a
+// few hundred.
 //
 // sample_step is raised where needed so that no curve has more than
-// longest_curve samples (a huge finite range at a fine step is a long drawing
-// by design, not a fault). Checks:
+// longest_curve samples and the whole mesh no more than mesh_samples (a huge
+// finite range at a fine step is a long drawing by design, not a fault); the
+// mesh may still be larger than one batch of the worker drawer. Checks:
 // - a NaN or infinite range end draws nothing;
-// - the number of lines stays within what the grid and the sampling allow;
+// - no more lines than the curves and their sampling allow;
 // - the routine leaves the current colour and the view state alone, and paints
 //   only in the current colour;
 // - with worker threads on (every other input) it announces the same lines in
@@ -29,7 +31,41 @@ using namespace surfkit_fuzz;
 using surfkit::frame_height;
 using surfkit::frame_width;
 constexpr std::size_t screen_bytes = std::size_t(frame_width) * frame_height;
-constexpr Real longest_curve = 1500;  // samples
+constexpr Real mesh_steps = 300;      // grid steps: up to a few hundred curves a family
+constexpr Real longest_curve = 2000;  // samples of one curve
+constexpr Real mesh_samples = 30000;  // samples of the whole mesh
+
+// Curves of one family: the parameter runs from lo by (hi - lo) / steps while
+// below hi, and once more at hi. An addition that rounds down still moves by
+// at least 2/3 of the step, hence the factor 3/2. Steps that give no usable
+// step leave the closing curve alone.
+Real family_curves(Real steps) { return steps > 0 && steps <= mesh_steps ? std::ceil(Real(1.5) * steps) + 3 : 1; }
+
+// Segments of one curve over a range of this length: the loop samples (again
+// at least 2/3 of a step apart) and the closing one; the start draws none.
+Real curve_segments(Real length, Real step) {
+  if (!surfkit::step_usable(step) || !(length > 0)) return 1;
+  return std::floor(Real(1.5) * length / step) + 2;
+}
+
+// The sampling step raised so that the mesh keeps within both limits.
+void bound_sampling(Real u_length, Real v_length) {
+  Real& step = surfkit::view_state.sample_step;
+  if (!surfkit::step_usable(step)) return;
+  const Real along_u = surfkit::view_state.steps_v, along_v = surfkit::view_state.steps_u;
+  const Real curves_u = family_curves(along_u), curves_v = family_curves(along_v);
+  const Real lu = u_length > 0 ? u_length : 0, lv = v_length > 0 ? v_length : 0;
+  const Real least = Real(1.5) * (curves_u * lu + curves_v * lv) / (mesh_samples - 2 * (curves_u + curves_v));
+  if (step < least) step = least;
+  if (step < lu / longest_curve) step = lu / longest_curve;
+  if (step < lv / longest_curve) step = lv / longest_curve;
+}
+
+Real segment_bound(Real u_length, Real v_length) {
+  const Real step = surfkit::view_state.sample_step;
+  return family_curves(surfkit::view_state.steps_v) * curve_segments(u_length, step) +
+         family_curves(surfkit::view_state.steps_u) * curve_segments(v_length, step);
+}
 
 struct Line {
   Word x1, y1, x2, y2;
@@ -40,20 +76,6 @@ void record_line(Word x1, Word y1, Word x2, Word y2) { lines.push_back({x1, y1, 
 
 std::vector<Line> single_thread_lines;
 std::uint8_t single_thread_screen[screen_bytes];
-
-// Curves of one family: the parameter runs from lo by (hi - lo) / steps while
-// below hi, and once more at hi. A rounded-down addition moves by no less than
-// 2/3 of the step, hence the factor 3/2.
-const long family_curve_bound = static_cast<long>(std::ceil(Real(1.5) * largest_steps)) + 3;
-const long curve_sample_bound = static_cast<long>(Real(1.5) * longest_curve) + 3;
-
-// Raises sample_step so that a range of this length gets at most longest_curve samples.
-void bound_sampling(Real from, Real to) {
-  Real& step = surfkit::view_state.sample_step;
-  if (!surfkit::step_usable(step) || !surfkit::ends_finite(from, to)) return;
-  const Real length = to - from;
-  if (length / step > longest_curve) step = length / longest_curve;
-}
 
 void draw(Real u_min, Real u_max, Real v_min, Real v_max, Word color) {
   start_headless_graphics();
@@ -74,13 +96,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input in{data, size};
-  read_view(in);
+  read_view(in, mesh_steps);
   read_surface(in, 0);
   const Real u_min = read_range_end(in), u_max = read_range_end(in);
   const Real v_min = read_range_end(in), v_max = read_range_end(in);
   surfkit::view_state.sample_step = in.byte() < 64 ? in.any_real() : in.real_in(Real(0.001), 1);
-  bound_sampling(u_min, u_max);
-  bound_sampling(v_min, v_max);
+  const bool ends_finite = surfkit::ends_finite(u_min, u_max) && surfkit::ends_finite(v_min, v_max);
+  const Real u_length = u_max - u_min, v_length = v_max - v_min;
+  if (ends_finite) bound_sampling(u_length, v_length);
   const Word color = static_cast<Word>(1 + in.byte() % 15);
   const std::uint8_t threads = in.byte();
 
@@ -90,10 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   check(surfkit::getcolor() == color, "the current colour is left alone");
   check(same_view(surfkit::view_state, view), "the view state is left alone");
-  const bool ends_finite = surfkit::ends_finite(u_min, u_max) && surfkit::ends_finite(v_min, v_max);
-  if (!ends_finite) check(lines.empty(), "a NaN or infinite range end draws nothing");
-  const long bound = 2 * family_curve_bound * curve_sample_bound;
-  check(static_cast<long>(lines.size()) <= bound, "the lines stay within the grid's and the sampling's count");
+  if (!ends_finite)
+    check(lines.empty(), "a NaN or infinite range end draws nothing");
+  else
+    check(Real(lines.size()) <= segment_bound(u_length, v_length),
+          "no more lines than the curves and their sampling allow");
   const std::uint8_t* screen = surfkit::frame_pixels();
   for (std::size_t i = 0; i < screen_bytes; ++i)
     check(screen[i] == 0 || screen[i] == color, "only the current colour is painted");

@@ -68,14 +68,14 @@ void read_surface(Input& in, int s) {
 
 surfkit::SurfaceFn surface_fn(int s, int axis) { return component_fns[s][axis]; }
 
-Real read_steps(Input& in) {
+Real read_steps(Input& in, Real largest) {
   const std::uint8_t selector = in.byte();
   if (selector < 16) {
     const Real steps = in.any_real();
-    return std::isfinite(steps) && steps > largest_steps ? largest_steps : steps;
+    return std::isfinite(steps) && steps > largest ? largest : steps;
   }
   if (selector < 128) return 1 + selector % 4;
-  return in.real_in(Real(-0.5), largest_steps);
+  return in.real_in(Real(-0.5), largest);
 }
 
 Real read_range_end(Input& in) {
@@ -83,7 +83,7 @@ Real read_range_end(Input& in) {
   return in.real_in(-20, 20);
 }
 
-void read_view(Input& in) {
+void read_view(Input& in, Real largest_steps) {
   surfkit::ViewState& s = surfkit::view_state;
   s = surfkit::ViewState{};
   s.view_dir = {read_direction(in), read_direction(in), read_direction(in)};
@@ -94,8 +94,8 @@ void read_view(Input& in) {
   s.scale = in.real_in(-200, 200);
   s.screen_cx = in.real_in(-800, 1440);
   s.screen_cy = in.real_in(-600, 1080);
-  s.steps_u = read_steps(in);
-  s.steps_v = read_steps(in);
+  s.steps_u = read_steps(in, largest_steps);
+  s.steps_v = read_steps(in, largest_steps);
   surfkit::setup_camera();
 }
 

@@ -27,18 +27,19 @@ void read_surface(Input& in, int s);
 surfkit::SurfaceFn surface_fn(int s, int axis);
 
 // Grid steps as the renderers and meshes take them: mostly small positive
-// counts, now and then zero, negative, NaN or infinite; never above
-// largest_steps, so a grid keeps to a few dozen cells.
-constexpr Real largest_steps = Real(4.5);
-Real read_steps(Input& in);
+// counts, now and then zero, negative, NaN or infinite; never above largest.
+// The renderers' grids keep to a few dozen cells: at most render_steps.
+constexpr Real render_steps = Real(4.5);
+Real read_steps(Input& in, Real largest);
 
 // One end of a parameter range: mostly in [-20, 20], now and then any Real.
 Real read_range_end(Input& in);
 
 // A view within reason: view_dir non-zero with components in [-4, 4] (each
 // sometimes exactly 0), distances in [-20000, 20000] and apart, scale, screen
-// centre and grid steps read too; then setup_camera. sample_step is left alone.
-void read_view(Input& in);
+// centre and grid steps (up to largest_steps) read too; then setup_camera.
+// sample_step is left alone.
+void read_view(Input& in, Real largest_steps);
 
 // A SurfaceStyle of any eight words.
 surfkit::SurfaceStyle read_style(Input& in);

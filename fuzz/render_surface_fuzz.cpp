@@ -21,7 +21,7 @@ namespace {
 
 using namespace surfkit_fuzz;
 
-const long grid_line_bound = static_cast<long>(Real(1.5) * (largest_steps + Real(0.5))) + 3;
+const long grid_line_bound = static_cast<long>(Real(1.5) * (render_steps + Real(0.5))) + 3;
 
 bool ordered(Real lo, Real hi) { return std::isnan(lo) || std::isnan(hi) || lo <= hi; }
 
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input in{data, size};
-  read_view(in);
+  read_view(in, render_steps);
   read_surface(in, 0);
   Real ends[4];
   for (Real& end : ends) end = read_range_end(in);

@@ -1,5 +1,5 @@
 // render_two_surfaces_fuzz.cpp: two fuzzed surfaces shaded in a fuzzed view,
-// with NaN and infinite range ends, small grid steps (at most largest_steps),
+// with NaN and infinite range ends, small grid steps (at most render_steps),
 // any style words and any box colour.
 //
 // Checks:
@@ -21,7 +21,7 @@ using namespace surfkit_fuzz;
 
 // Columns or rows of one surface: at most steps + 1/2 and a few for the
 // rounding of the repeated additions (see draw_wireframe_fuzz.cpp).
-const long grid_line_bound = static_cast<long>(Real(1.5) * (largest_steps + Real(0.5))) + 3;
+const long grid_line_bound = static_cast<long>(Real(1.5) * (render_steps + Real(0.5))) + 3;
 
 }  // namespace
 
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input in{data, size};
-  read_view(in);
+  read_view(in, render_steps);
   read_surface(in, 0);
   read_surface(in, 1);
   Real ends[2][4];
