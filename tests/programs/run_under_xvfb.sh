@@ -11,8 +11,10 @@ if ! command -v Xvfb >/dev/null 2>&1; then
 fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/xvfb-run-XXXXXX") || exit $skip
 # -displayfd: the server takes the first free display number and writes it once it
-# accepts connections, so two runs at the same time never collide.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# accepts connections, so two runs at the same time never collide. -noreset: by
+# default the server resets when its last client leaves, and hangs up on a client
+# that connects meanwhile (a program that closes its window and opens another).
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 server=$!
 stop() {
   kill "$server" 2>/dev/null

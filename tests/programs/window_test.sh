@@ -135,7 +135,7 @@ case $case_name in
     # A second server that admits only holders of a cookie the probe does not have.
     xauth -f "$work/cookies" add :0 . "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" >/dev/null 2>&1 ||
       fail "xauth could not write a cookie"
-    Xvfb -displayfd 4 -auth "$work/cookies" -nolisten tcp 4>"$work/refusing" 2>/dev/null &
+    Xvfb -displayfd 4 -auth "$work/cookies" -nolisten tcp -noreset 4>"$work/refusing" 2>/dev/null &
     refusing=$!
     tries=0
     until grep -q '^[0-9]' "$work/refusing" 2>/dev/null; do
