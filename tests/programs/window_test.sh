@@ -6,6 +6,7 @@
 #            waiting standard input, returns on a key press; closegraph closes the window
 #   close    closing the window makes getch return
 #   live     while the drawing goes on, the window follows it without any getch
+#   typeahead  a key pressed while the drawing goes on ends the getch that follows
 #   twosurf  the demo shows its picture, the same as headless, and ends on a key
 #   refused  an X server that refuses the program: it runs headless, prints nothing,
 #            and getch reads standard input
@@ -105,6 +106,16 @@ case $case_name in
     wait_line ready 10
     "$winx" match "$id" "$work/frame.img" 10 || fail "the window does not show the final frame"
     press_key
+    finish_probe 97
+    ;;
+  typeahead)
+    start "$probe" live "$work/frame.img" "$work/flag"
+    wait_line "shown 1" 10
+    find_window
+    wait_line stripes 10
+    press_key
+    sleep 0.3 # several refreshes: the key has been taken from the server while drawing
+    touch "$work/flag"
     finish_probe 97
     ;;
   twosurf)
