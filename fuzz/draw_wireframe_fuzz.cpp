@@ -8,12 +8,17 @@
 // mesh may still be larger than one batch of the worker drawer. Checks:
 // - a NaN or infinite range end draws nothing;
 // - no more lines than the curves and their sampling allow;
-// - the routine leaves the current colour and the view state alone, and paints
-//   only in the current colour;
+// - the routine leaves the current colour and the view state alone, and
+//   announces the same lines outside graphics mode as in it;
+// - it paints only in the current colour;
 // - with worker threads on (every other input) it announces the same lines in
-//   the same order, and the screen equals those lines drawn one by one.
+//   the same order and paints the same screen, which equals those lines drawn
+//   one by one.
+// Pixels are checked only where the lines' walks stay within pixel_budget
+// steps in all: a mesh of wild lines across the word range is slow by design.
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -31,9 +36,10 @@ using namespace surfkit_fuzz;
 using surfkit::frame_height;
 using surfkit::frame_width;
 constexpr std::size_t screen_bytes = std::size_t(frame_width) * frame_height;
-constexpr Real mesh_steps = 300;      // grid steps: up to a few hundred curves a family
-constexpr Real longest_curve = 2000;  // samples of one curve
-constexpr Real mesh_samples = 30000;  // samples of the whole mesh
+constexpr Real mesh_steps = 300;          // grid steps: up to a few hundred curves a family
+constexpr Real longest_curve = 2000;      // samples of one curve
+constexpr Real mesh_samples = 30000;      // samples of the whole mesh
+constexpr Real pixel_budget = 20000000;  // walk steps of a mesh whose pixels are checked
 
 // Curves of one family: the parameter runs from lo by (hi - lo) / steps while
 // below hi, and once more at hi. An addition that rounds down still moves by
@@ -77,8 +83,24 @@ void record_line(Word x1, Word y1, Word x2, Word y2) { lines.push_back({x1, y1, 
 std::vector<Line> single_thread_lines;
 std::uint8_t single_thread_screen[screen_bytes];
 
-void draw(Real u_min, Real u_max, Real v_min, Real v_max, Word color) {
-  start_headless_graphics();
+// Steps of line()'s walk the lines take: a line across the word range walks up
+// to 65536 pixels, most of them off the screen.
+Real walk_cost(const std::vector<Line>& drawn) {
+  Real cost = 0;
+  for (const Line& l : drawn) {
+    const int dx = std::abs(l.x2 - l.x1), dy = std::abs(l.y2 - l.y1);
+    cost += (dx > dy ? dx : dy) + 1;
+  }
+  return cost;
+}
+
+// Draws the mesh and records its lines: on a cleared screen when pixels is
+// true, else outside graphics mode, where line() announces but sets nothing.
+void draw(Real u_min, Real u_max, Real v_min, Real v_max, Word color, bool pixels) {
+  if (pixels)
+    start_headless_graphics();
+  else
+    surfkit::closegraph();
   surfkit::setcolor(color);
   lines.clear();
   surfkit::set_line_observer(record_line);
@@ -109,8 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const surfkit::ViewState view = surfkit::view_state;
   surfkit::set_worker_threads(1);
-  draw(u_min, u_max, v_min, v_max, color);
-
+  draw(u_min, u_max, v_min, v_max, color, false);
   check(surfkit::getcolor() == color, "the current colour is left alone");
   check(same_view(surfkit::view_state, view), "the view state is left alone");
   if (!ends_finite)
@@ -118,17 +139,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   else
     check(Real(lines.size()) <= segment_bound(u_length, v_length),
           "no more lines than the curves and their sampling allow");
-  const std::uint8_t* screen = surfkit::frame_pixels();
-  for (std::size_t i = 0; i < screen_bytes; ++i)
-    check(screen[i] == 0 || screen[i] == color, "only the current colour is painted");
+  single_thread_lines = lines;
+
+  // Pixels only where their walks stay short; the lines are compared always.
+  const bool pixels = walk_cost(single_thread_lines) <= pixel_budget;
+  if (pixels) {
+    draw(u_min, u_max, v_min, v_max, color, true);
+    check(lines == single_thread_lines, "the same lines in graphics mode");
+    const std::uint8_t* screen = surfkit::frame_pixels();
+    for (std::size_t i = 0; i < screen_bytes; ++i)
+      check(screen[i] == 0 || screen[i] == color, "only the current colour is painted");
+    std::memcpy(single_thread_screen, screen, screen_bytes);
+  }
 
   if (!(threads & 1)) return 0;
-  single_thread_lines = lines;
-  std::memcpy(single_thread_screen, screen, screen_bytes);
   surfkit::set_worker_threads(2 + threads % 3);
-  draw(u_min, u_max, v_min, v_max, color);
+  draw(u_min, u_max, v_min, v_max, color, pixels);
   surfkit::set_worker_threads(1);
   check(lines == single_thread_lines, "workers announce the same lines in the same order");
+  if (!pixels) return 0;
   check(std::memcmp(surfkit::frame_pixels(), single_thread_screen, screen_bytes) == 0,
         "workers paint the same screen");
   // The screen of the lines as announced, drawn one by one.
