@@ -139,6 +139,60 @@ TEST(CodecRealTest, NonCanonicalBytesDecodeToTheirValue) {
   EXPECT_TRUE(std::isnan(surfkit::decode_real(signalling.data())));
 }
 
+// The decode by ldexp alone, written out independently of the codec: what every
+// encoding denotes. decode_real takes a shorter road for normal encodings.
+Real value_by_ldexp(const Bytes10& b) {
+  std::uint64_t sig = 0;
+  for (int i = 7; i >= 0; --i) sig = (sig << 8) | b[i];
+  const unsigned se = b[8] | (b[9] << 8);
+  const int biased = static_cast<int>(se & 0x7FFFu);
+  Real m;
+  if (biased == 0x7FFF)
+    m = (sig << 1) == 0 ? std::numeric_limits<Real>::infinity() : std::numeric_limits<Real>::quiet_NaN();
+  else
+    m = std::ldexp(static_cast<Real>(sig), (biased == 0 ? 1 : biased) - 16383 - 63);
+  return (se & 0x8000u) ? -m : m;
+}
+
+// The ten bytes that hold a Real's value in memory (the rest is padding).
+Bytes10 memory_bits(Real v) {
+  Bytes10 out;
+  std::memcpy(out.data(), &v, 10);
+  return out;
+}
+
+TEST(CodecRealTest, DecodeAgreesWithLdexpBitForBitOnAnyBytes) {
+  std::uint64_t state = 2024;
+  auto next_byte = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<unsigned char>(state >> 56);
+  };
+  // Every biased exponent, both signs, with the integer bit set (normal,
+  // pseudo-denormal, infinity and NaN patterns) and clear (unnormal, subnormal,
+  // pseudo-infinity and pseudo-NaN), each with a few random significands.
+  for (unsigned exponent = 0; exponent <= 0x7FFF; ++exponent) {
+    for (int round = 0; round < 8; ++round) {
+      Bytes10 b;
+      for (int i = 0; i < 8; ++i) b[i] = next_byte();
+      if (round == 0) b = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // significand all zeros, then
+      if (round == 1) b.fill(0xFF);                       // all ones
+      b[7] = static_cast<unsigned char>(round % 2 ? b[7] | 0x80 : b[7] & 0x7F);
+      if (round == 2) b[7] = 0x80;  // a bare integer bit: the exact powers of two
+      const unsigned se = exponent | ((round & 4) ? 0x8000u : 0u);
+      b[8] = static_cast<unsigned char>(se & 0xFF);
+      b[9] = static_cast<unsigned char>(se >> 8);
+      ASSERT_EQ(memory_bits(value_by_ldexp(b)), memory_bits(surfkit::decode_real(b.data())))
+          << "exponent " << exponent << " round " << round;
+    }
+  }
+  // Wholly random bytes.
+  for (int i = 0; i < 200000; ++i) {
+    Bytes10 b;
+    for (auto& byte : b) byte = next_byte();
+    ASSERT_EQ(memory_bits(value_by_ldexp(b)), memory_bits(surfkit::decode_real(b.data()))) << i;
+  }
+}
+
 struct WordCase {
   const char* name;
   Word value;
