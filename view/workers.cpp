@@ -2,6 +2,7 @@
 #include "view/workers.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -95,7 +96,15 @@ int clamp_threads(int n) { return n < 1 ? 1 : n > worker_thread_limit ? worker_t
 
 void set_worker_threads(int n) { setting = clamp_threads(n); }
 int worker_threads() { return setting; }
-int hardware_threads() { return clamp_threads(static_cast<int>(std::thread::hardware_concurrency())); }
+// The CPUs this process may run on (taskset, cgroup cpusets), not the machine's:
+// more threads than those only queue for them. The machine's count when the
+// affinity mask does not fit a fixed cpu_set_t (over 1024 CPUs).
+int hardware_threads() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return clamp_threads(CPU_COUNT(&allowed));
+  return clamp_threads(static_cast<int>(std::thread::hardware_concurrency()));
+}
 
 void parallel_start(int count, IndexBody body, void* context) {
   parallel_finish();  // one job at a time

@@ -19,8 +19,8 @@ namespace surfkit {
 // n is clamped to 1 .. worker_thread_limit; 1, the start value, turns workers off.
 void set_worker_threads(int n);
 int worker_threads();
-// The machine's hardware threads, clamped the same way: what a program that
-// wants every core passes to set_worker_threads.
+// The CPUs the process may run on (its affinity mask), clamped the same way:
+// what a program that wants every core it has passes to set_worker_threads.
 int hardware_threads();
 
 // ---- Shared work ----------------------------------------------------------------
