@@ -159,24 +159,28 @@ void touch(FileStream* s, int slot) {
   }
 }
 
-// Copies of a few dozen bytes (one record) are the common case: moved eight
-// bytes at a time, the last eight overlapping, they avoid a block move's start-up.
+// Copies of a few dozen bytes (one record) are the common case: moved in
+// 16-byte pieces, the last ones overlapping, they avoid a block move's start-up.
+inline void copy_16(unsigned char* to, const unsigned char* from) {
+  unsigned char piece[16];
+  std::memcpy(piece, from, 16);
+  std::memcpy(to, piece, 16);
+}
+
 inline void copy_bytes(unsigned char* to, const unsigned char* from, std::size_t n) {
   if (n > 64) {
     std::memcpy(to, from, n);
-    return;
-  }
-  if (n < 8) {
+  } else if (n > 32) {
+    copy_16(to, from);
+    copy_16(to + 16, from + 16);
+    copy_16(to + n - 32, from + n - 32);
+    copy_16(to + n - 16, from + n - 16);
+  } else if (n >= 16) {
+    copy_16(to, from);
+    copy_16(to + n - 16, from + n - 16);
+  } else {
     for (std::size_t k = 0; k < n; ++k) to[k] = from[k];
-    return;
   }
-  std::uint64_t word;
-  for (std::size_t k = 0; k + 8 <= n; k += 8) {
-    std::memcpy(&word, from + k, 8);
-    std::memcpy(to + k, &word, 8);
-  }
-  std::memcpy(&word, from + n - 8, 8);
-  std::memcpy(to + n - 8, &word, 8);
 }
 
 void mark_dirty(Page& p, std::size_t lo, std::size_t hi) {
@@ -215,6 +219,26 @@ int writable_page(FileStream* s, std::int64_t index, std::size_t lo, std::size_t
   Page& p = s->pages[slot];
   if (p.dirty_lo != p.dirty_hi && (lo > p.dirty_hi || hi < p.dirty_lo)) write_back(s, slot);
   return slot;
+}
+
+// stream_read beyond its fast path: page by page, loading what is missing. Kept
+// out of line so that the fast path stays a small leaf (the sort calls it for
+// every key it compares).
+[[gnu::noinline]] std::size_t read_through_pages(FileStream* s, unsigned char* out, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const std::int64_t index = page_of(s->position);
+    const std::size_t offset = offset_in_page(s->position);
+    std::size_t n = page_bytes - offset;
+    if (n > count - done) n = count - done;
+    const int slot = readable_page(s, index, false);
+    if (slot < 0) break;
+    touch(s, slot);
+    copy_bytes(out + done, s->data[slot] + offset, n);
+    done += n;
+    s->position += static_cast<std::int64_t>(n);
+  }
+  return done;
 }
 
 }  // namespace
@@ -287,20 +311,7 @@ std::size_t stream_read(FileStream* s, unsigned char* out, std::size_t count) {
       return count;
     }
   }
-  std::size_t done = 0;
-  while (done < count) {
-    const std::int64_t index = page_of(s->position);
-    const std::size_t offset = offset_in_page(s->position);
-    std::size_t n = page_bytes - offset;
-    if (n > count - done) n = count - done;
-    const int slot = readable_page(s, index, false);
-    if (slot < 0) break;
-    touch(s, slot);
-    copy_bytes(out + done, s->data[slot] + offset, n);
-    done += n;
-    s->position += static_cast<std::int64_t>(n);
-  }
-  return done;
+  return read_through_pages(s, out, count);
 }
 
 std::size_t stream_write(FileStream* s, const unsigned char* in, std::size_t count) {
