@@ -37,8 +37,8 @@ using surfkit::frame_height;
 using surfkit::frame_width;
 constexpr std::size_t screen_bytes = std::size_t(frame_width) * frame_height;
 constexpr Real mesh_steps = 300;          // grid steps: up to a few hundred curves a family
-constexpr Real longest_curve = 2000;      // samples of one curve
-constexpr Real mesh_samples = 30000;      // samples of the whole mesh
+constexpr Real longest_curve = 4000;      // samples of one curve
+constexpr Real mesh_samples = 60000;      // samples of the whole mesh, bounded loosely
 constexpr Real pixel_budget = 20000000;  // walk steps of a mesh whose pixels are checked
 
 // Curves of one family: the parameter runs from lo by (hi - lo) / steps while
