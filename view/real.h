@@ -39,13 +39,36 @@ Real real_sin(Real x);
 Real real_cos(Real x);
 Real real_abs(Real x);
 
-// The one conversion of a Real to a word: truncate toward zero to 64 bits and
-// keep the low 16 bits as signed. NaN, infinities and values beyond the 64-bit
-// range give 0, the low bits of the x87 "integer indefinite" 0x8000000000000000.
-Word to_word(Real x);
+// The truncation of a Real to 64 bits toward zero, for callers that need the
+// full integer. NaN, infinities and values beyond the 64-bit range give
+// INT64_MIN, the x87 "integer indefinite" 0x8000000000000000.
+inline std::int64_t to_int64(Real x) {
+  // Exactly the values whose truncation fits: (-2^63 - 1, 2^63). NaN fails both tests.
+  constexpr Real lower = -9223372036854775809.0L;
+  constexpr Real upper = 9223372036854775808.0L;
+  if (!(x > lower && x < upper)) return INT64_MIN;
+#if defined(__x86_64__) || defined(__i386__)
+  // A C++ cast switches the x87 control word to truncation and back on every
+  // call. fistp in the current rounding mode instead gives one of the two
+  // integers around x (no overflow: x is in range); stepping back toward zero
+  // when it passed x gives the truncation in any rounding mode.
+  std::int64_t r;
+  __asm__("fistpll %0" : "=m"(r) : "t"(x) : "st");
+  const Real back = static_cast<Real>(r);  // exact: 64-bit significand
+  r -= static_cast<std::int64_t>((x >= 0) & (back > x));
+  r += static_cast<std::int64_t>((x < 0) & (back < x));
+  return r;
+#else
+  return static_cast<std::int64_t>(x);
+#endif
+}
 
-// The same truncation to 64 bits, for callers that need the full integer.
-std::int64_t to_int64(Real x);
+// The one conversion of a Real to a word: truncate toward zero to 64 bits and
+// keep the low 16 bits as signed; out-of-range values, NaN and the infinities
+// give 0, the low bits of the integer indefinite.
+inline Word to_word(Real x) {
+  return static_cast<Word>(static_cast<std::uint16_t>(static_cast<std::uint64_t>(to_int64(x)) & 0xFFFFu));
+}
 
 }  // namespace surfkit
 
