@@ -60,6 +60,11 @@ constexpr int wire_batch_capacity = 16384;
 constexpr int wire_block_size = 256;
 constexpr int wire_batch_blocks = 256;
 
+// Patch passes with workers: patches per batch (two batches alternate) and per
+// block (the unit of shared work).
+constexpr int patch_batch_capacity = 2048;
+constexpr int patch_block_size = 64;
+
 // Image file: the byte that ends a picture when read back.
 constexpr unsigned char image_end_mark = 255;
 
