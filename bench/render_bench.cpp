@@ -1,5 +1,6 @@
 // render_bench: the demo's two-surface picture at a given grid, stage by stage.
-//   render_bench [steps [repeats]]   (steps 50 by default: the demo's grid)
+//   render_bench [steps [repeats [threads]]]   (steps 50 by default: the demo's
+//   grid; threads 1 by default, 0 for every CPU the process may use)
 // Run each grid in its own process so that the peak resident memory is its own.
 #include <chrono>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "render/render_local.h"
 #include "render/renderers.h"
 #include "view/view_state.h"
+#include "view/workers.h"
 
 using namespace surfkit;
 using Clock = std::chrono::steady_clock;
@@ -62,6 +64,8 @@ Stages timed_render() {
 int main(int argc, char** argv) {
   const int steps = argc > 1 ? std::atoi(argv[1]) : 50;
   const int repeats = argc > 2 ? std::atoi(argv[2]) : 10;
+  const int threads = argc > 3 ? std::atoi(argv[3]) : 1;
+  set_worker_threads(threads == 0 ? hardware_threads() : threads);
   char dir[] = "/tmp/surfkit-bench-XXXXXX";
   if (!mkdtemp(dir) || chdir(dir) != 0) return 1;
   set_window_allowed(false);
@@ -82,9 +86,9 @@ int main(int argc, char** argv) {
   const double public_ms = ms_since(t);
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
-  std::printf("steps %d (%lld records): patches %.2f ms, sort %.2f ms, paint %.2f ms, whole %.2f ms "
+  std::printf("threads %d, steps %d (%lld records): patches %.2f ms, sort %.2f ms, paint %.2f ms, whole %.2f ms "
               "(render_two_surfaces %.2f ms); peak RSS %ld KiB\n",
-              steps, static_cast<long long>(patch_count("2SUP1.DAT")), best.patches, best.sort, best.paint,
+              worker_threads(), steps, static_cast<long long>(patch_count("2SUP1.DAT")), best.patches, best.sort, best.paint,
               best.whole, public_ms, ru.ru_maxrss);
   std::string cleanup = std::string("rm -rf ") + dir;
   return std::system(cleanup.c_str()) == 0 ? 0 : 1;
