@@ -126,8 +126,8 @@ int write_patches_shared(FileStream* file, const SurfacePatches& s, const Grid& 
   Batch* filling = &batches[0];
   filling->count = 0;
   bool written = true;
-  // The batch being made is finished; the full one is handed to the workers,
-  // and the finished one written meanwhile.
+  // Hands the filled batch to the workers and, while they make it, writes the
+  // batch they made before (finished first). False once a write has failed.
   auto hand_over = [&] {
     Batch* before = job.batch;
     if (before) parallel_finish();
