@@ -47,20 +47,9 @@ inline std::int64_t to_int64(Real x) {
   constexpr Real lower = -9223372036854775809.0L;
   constexpr Real upper = 9223372036854775808.0L;
   if (!(x > lower && x < upper)) return INT64_MIN;
-#if defined(__x86_64__) || defined(__i386__)
-  // A C++ cast switches the x87 control word to truncation and back on every
-  // call. fistp in the current rounding mode instead gives one of the two
-  // integers around x (no overflow: x is in range); stepping back toward zero
-  // when it passed x gives the truncation in any rounding mode.
-  std::int64_t r;
-  __asm__("fistpll %0" : "=m"(r) : "t"(x) : "st");
-  const Real back = static_cast<Real>(r);  // exact: 64-bit significand
-  r -= static_cast<std::int64_t>((x >= 0) & (back > x));
-  r += static_cast<std::int64_t>((x < 0) & (back < x));
-  return r;
-#else
+  // NOTE: the cast switches the x87 control word to truncation and back; fistp
+  // in the current rounding mode plus a step toward zero measured slower.
   return static_cast<std::int64_t>(x);
-#endif
 }
 
 // The one conversion of a Real to a word: truncate toward zero to 64 bits and
