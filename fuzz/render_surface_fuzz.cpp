@@ -7,21 +7,42 @@
 // - the patch file as for render_two_surfaces (surface id always 1);
 // - the settings file is 438 bytes and reads back the style, the box colour,
 //   the box and the view bit for bit; its greatest corner distance is one of
-//   the eight, and no corner distance is greater.
+//   the eight, and no corner distance is greater;
+// - with worker threads (every other input) the screen, the box, the patch
+//   file and the settings file are those of one thread.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "files/settings_file.h"
 #include "fuzz_scene.h"
 #include "fuzz_support.h"
+#include "platform/graphics.h"
 #include "render/renderers.h"
+#include "view/workers.h"
 
 namespace {
 
 using namespace surfkit_fuzz;
 
 const long grid_line_bound = static_cast<long>(Real(1.5) * (render_steps + Real(0.5))) + 3;
+const long record_bound = grid_line_bound * grid_line_bound;
+constexpr std::size_t screen_bytes = std::size_t(surfkit::frame_width) * surfkit::frame_height;
+
+std::uint8_t screen[screen_bytes];
+std::vector<std::uint8_t> files[2];  // the patch file, then the settings file
+
+// The patch file's bytes, then the settings file's.
+void read_files(std::vector<std::uint8_t>& bytes) {
+  bytes.resize((record_bound + 1) * 38 + surfkit::settings_file_bytes + 1);
+  const long patches = read_whole_file("FZ.DAT", bytes.data(), bytes.size());
+  check(patches >= 0, "the patch file is there");
+  const long settings = read_whole_file("FZ.CFG", bytes.data() + patches, bytes.size() - patches);
+  check(settings >= 0, "the settings file is there");
+  bytes.resize(static_cast<std::size_t>(patches + settings));
+}
 
 bool ordered(Real lo, Real hi) { return std::isnan(lo) || std::isnan(hi) || lo <= hi; }
 
@@ -51,7 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (Real& end : ends) end = read_range_end(in);
   const surfkit::SurfaceStyle style = read_style(in);
   const Word box_color = in.word();
+  const std::uint8_t threads = in.byte();
 
+  surfkit::set_worker_threads(1);
   start_headless_graphics();
   const surfkit::ViewState view = surfkit::view_state;
   surfkit::Box box = {1, 2, 3, 4, 5, 6};
@@ -61,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(same_view(surfkit::view_state, view), "the view state is left alone");
   check(ordered(box.x_min, box.x_max) && ordered(box.y_min, box.y_max) && ordered(box.z_min, box.z_max),
         "the box has its minimum below its maximum");
-  check_patch_file("FZ.DAT", grid_line_bound * grid_line_bound, 1);
+  check_patch_file("FZ.DAT", record_bound, 1);
 
   std::uint8_t settings[surfkit::settings_file_bytes + 1];
   check(read_whole_file("FZ.CFG", settings, sizeof settings) == surfkit::settings_file_bytes,
@@ -81,5 +104,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(!(d > distances.max_corner_distance), "no corner is farther than the greatest distance");
   }
   check(is_one, "the greatest distance is one of the corners'");
+
+  if (!(threads & 1)) return 0;
+  std::memcpy(screen, surfkit::frame_pixels(), screen_bytes);
+  read_files(files[0]);
+  surfkit::set_worker_threads(2 + threads % 3);
+  start_headless_graphics();
+  surfkit::Box shared_box = {1, 2, 3, 4, 5, 6};
+  const Word shared_result = surfkit::render_surface(surface_fn(0, 0), surface_fn(0, 1), surface_fn(0, 2), ends[0],
+                                                     ends[1], ends[2], ends[3], shared_box, style, "FZ", box_color);
+  surfkit::set_worker_threads(1);
+  check(shared_result == 1, "the picture is painted with workers");
+  check(std::memcmp(screen, surfkit::frame_pixels(), screen_bytes) == 0, "workers paint the same screen");
+  check(same_box(shared_box, box), "workers hand back the same box");
+  read_files(files[1]);
+  check(files[1] == files[0], "workers leave the same patch and settings files");
   return 0;
 }
