@@ -79,7 +79,7 @@ void fill_triangle(Word ink, Word paper, Word pattern) {
   const OutlineRecord& r = outline_record;
   if (r.triangle_only && r.overflowed && point_buffer.point_count == point_buffer_capacity) {
     fill_rows(
-        [&r](auto&& f) {
+        [&](auto&& f) {
           walk_edge(r.x0, r.y0, r.x1, r.y1, f);
           walk_edge(r.x1, r.y1, r.x2, r.y2, f);
           walk_edge(r.x0, r.y0, r.x2, r.y2, f);

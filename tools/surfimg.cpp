@@ -1,6 +1,7 @@
 // surfimg.cpp: the image tool: converts a saved screen image to a PNG, or shows
 // it in the window. Unlike the toolkit it prints: its usage, one line for each
 // failure or warning, on standard error, and exits non-zero on failure.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -46,10 +47,12 @@ void print_usage(std::FILE* out) {
 }
 
 // One line on standard error, prefixed with the program's name; returns status.
-template <typename... Args>
-int complain(int status, const char* format, Args... args) {
+__attribute__((format(printf, 2, 3))) int complain(int status, const char* format, ...) {
   std::fprintf(stderr, "%s: ", program);
-  std::fprintf(stderr, format, args...);
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
   std::fputc('\n', stderr);
   return status;
 }
