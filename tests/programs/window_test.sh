@@ -138,6 +138,7 @@ case $case_name in
     status=$?
     pid=
     [ $status -eq 0 ] || fail "twosurf ended with status $status"
+    "$winx" gone twosurf 5 || fail "the window is still there after twosurf ended"
     [ -s "$work/err" ] && fail "something was printed on standard error"
     echo "PASS ($case_name)"
     ;;
