@@ -1,6 +1,6 @@
 // workers.h: the opt-in worker threads that share a routine's independent work.
 //
-// One thread by default: every routine then runs exactly as written, on the
+// One thread by default: every routine then runs in its plain sequential order, on the
 // caller's thread, calling the surface functions in their written order.
 // set_worker_threads(n) with n > 1 lets the routines that can share their work
 // (draw_wireframe, the shaded renderers' patch pass, draw_intersection's solves)
