@@ -1,6 +1,7 @@
 // reference_compare: says where two demo output files part.
 //   reference_compare image A.IMG B.IMG   differing pixels of two 640-wide screen images
 //   reference_compare patch A.DAT B.DAT   differing 38-byte patch records, decoded
+//   reference_compare settings A.CFG B.CFG   differing fields of two 438-byte settings files
 // Exit status 0 when the files are equal, 1 when they differ, 2 on a usage or
 // read error. The first few differences are listed, then a summary.
 
@@ -89,14 +90,48 @@ int compare_images(const std::vector<unsigned char>& a, const std::vector<unsign
   return 1;
 }
 
+// The 51 fields of a settings file in file order: 9 words, then 42 Reals.
+int compare_settings(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+  static const char* const names[51] = {
+      "front_edge", "back_edge", "front_ink", "front_paper", "back_ink", "back_paper", "front_pattern",
+      "back_pattern", "box_color", "x_min", "x_max", "y_min", "y_max", "z_min", "z_max",
+      "max_corner_distance", "d000", "d001", "d010", "d011", "d100", "d101", "d110", "d111", "eye_distance",
+      "plane_distance", "view_normal.x", "view_normal.y", "view_normal.z", "plane_offset", "up_axis.x",
+      "up_axis.y", "up_axis.z", "right_axis.x", "right_axis.y", "right_axis.z", "view_dir.x", "view_dir.y",
+      "view_dir.z", "screen_cx", "screen_cy", "scale", "sample_step", "eye_point.x", "eye_point.y",
+      "eye_point.z", "plane_point.x", "plane_point.y", "plane_point.z", "steps_u", "steps_v"};
+  if (a.size() != b.size()) std::printf("sizes differ: %zu and %zu bytes\n", a.size(), b.size());
+  size_t at = 0;
+  int differing = 0;
+  for (int f = 0; f < 51; ++f) {
+    const size_t width = f < 9 ? 2 : 10;
+    if (at + width > a.size() || at + width > b.size()) break;
+    if (std::memcmp(a.data() + at, b.data() + at, width) != 0) {
+      ++differing;
+      if (width == 2)
+        std::printf("%s (offset %zu): %d and %d\n", names[f], at, word_at(a.data() + at), word_at(b.data() + at));
+      else
+        std::printf("%s (offset %zu): %.21Lg and %.21Lg\n", names[f], at, real_at(a.data() + at),
+                    real_at(b.data() + at));
+    }
+    at += width;
+  }
+  if (differing == 0 && a.size() == b.size()) return 0;
+  std::printf("%d fields differ\n", differing);
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 || (std::strcmp(argv[1], "image") != 0 && std::strcmp(argv[1], "patch") != 0)) {
-    std::fprintf(stderr, "usage: reference_compare image|patch FIRST SECOND\n");
+  if (argc != 4 || (std::strcmp(argv[1], "image") != 0 && std::strcmp(argv[1], "patch") != 0 &&
+                    std::strcmp(argv[1], "settings") != 0)) {
+    std::fprintf(stderr, "usage: reference_compare image|patch|settings FIRST SECOND\n");
     return 2;
   }
   std::vector<unsigned char> a, b;
   if (!read_all(argv[2], a) || !read_all(argv[3], b)) return 2;
-  return std::strcmp(argv[1], "image") == 0 ? compare_images(a, b) : compare_patches(a, b);
+  if (std::strcmp(argv[1], "image") == 0) return compare_images(a, b);
+  if (std::strcmp(argv[1], "settings") == 0) return compare_settings(a, b);
+  return compare_patches(a, b);
 }

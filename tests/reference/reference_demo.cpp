@@ -1,8 +1,11 @@
 // reference_demo: a second, deliberately plain rendering of the twosurf demo
-// scene, written without the surfkit library. No caches, no threads, no
-// clipping: every step is the literal algorithm, so that the optimised program
-// can be compared with it byte for byte. It writes REF.DAT and REF.IMG (the
-// layouts of 2SUP1.DAT and 2SUP1.IMG) into the working directory.
+// scene and of the two toolkit examples, written without the surfkit library.
+// No caches, no threads, no clipping: every step is the literal algorithm, so
+// that the optimised programs can be compared with it byte for byte.
+//   reference_demo          REF.DAT, REF.IMG (layouts of 2SUP1.DAT, 2SUP1.IMG)
+//   reference_demo shaded   SHADED-REF.DAT, SHADED-REF.IMG
+//   reference_demo torus    TORUS-REF.DAT, TORUS-REF.CFG, TORUS-REF.IMG, TORUSW-REF.IMG
+// Only the 8x8 glyph table of outtextxy is taken from the toolkit (it is data).
 //
 // Arithmetic rules shared with the toolkit: Real is the 80-bit x87 long
 // double; sqrt, sin, cos and fabs round their argument to double and widen the
@@ -16,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/font8x8.h"
 
 namespace {
 
@@ -596,6 +601,50 @@ void box_corner(const Box& box, int corner, Real p[3]) {
   p[2] = (corner & 1) ? box.z_max : box.z_min;
 }
 
+// Distances from the eye point to the box corners, 000 to 111 (x slowest),
+// and the greatest of them (a later one replaces it only when strictly greater).
+void frame_distances(const Box& box, Real corner_distance[8], Real& max_corner_distance) {
+  const Real eye[3] = {view.view_dir[0] * view.eye_distance, view.view_dir[1] * view.eye_distance,
+                       view.view_dir[2] * view.eye_distance};
+  for (int c = 0; c < 8; ++c) {
+    Real p[3];
+    box_corner(box, c, p);
+    corner_distance[c] = real_sqrt(((p[0] - eye[0]) * (p[0] - eye[0]) + (p[1] - eye[1]) * (p[1] - eye[1])) +
+                                   (p[2] - eye[2]) * (p[2] - eye[2]));
+    if (c == 0 || corner_distance[c] > max_corner_distance) max_corner_distance = corner_distance[c];
+  }
+}
+
+// The twelve box edges in their fixed order and direction; the second drawing
+// keeps only the edges whose both corners are strictly nearer than the farthest.
+void draw_frame(const Box& box, int16_t box_color, bool near_edges_only, const Real corner_distance[8],
+                Real max_corner_distance) {
+  static const int edges[12][2] = {{0, 4}, {0, 2}, {6, 4}, {6, 2}, {1, 5}, {1, 3},
+                                   {7, 5}, {7, 3}, {0, 1}, {4, 5}, {2, 3}, {6, 7}};
+  for (int e = 0; e < 12; ++e) {
+    if (near_edges_only && !(corner_distance[edges[e][0]] < max_corner_distance &&
+                             corner_distance[edges[e][1]] < max_corner_distance))
+      continue;
+    Real a[3], b[3];
+    box_corner(box, edges[e][0], a);
+    box_corner(box, edges[e][1], b);
+    draw_segment(a[0], a[1], a[2], b[0], b[1], b[2], box_color);
+  }
+}
+
+// One record painted with the words of its side (front when shade >= 0).
+void paint_patch(const PatchRecord& r, const SurfaceStyle& s, bool shaded_mode) {
+  const bool front = r.shade >= 0;
+  const int16_t edge = front ? s.front_edge : s.back_edge;
+  const int16_t ink = front ? s.front_ink : s.back_ink;
+  const int16_t paper = front ? s.front_paper : s.back_paper;
+  if (shaded_mode)
+    draw_quad_shaded(r.x0, r.y0, r.x1, r.y1, r.x2, r.y2, r.x3, r.y3, edge, ink, paper, shade_level_of(r.shade));
+  else
+    draw_quad_pattern(r.x0, r.y0, r.x1, r.y1, r.x2, r.y2, r.x3, r.y3, edge, ink, paper,
+                      front ? s.front_pattern : s.back_pattern);
+}
+
 int16_t render_two_surfaces(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, Real s1_u_min, Real s1_u_max,
                             Real s1_v_min, Real s1_v_max, SurfaceStyle s1_style, SurfaceFn s2_x, SurfaceFn s2_y,
                             SurfaceFn s2_z, Real s2_u_min, Real s2_u_max, Real s2_v_min, Real s2_v_max,
@@ -617,28 +666,10 @@ int16_t render_two_surfaces(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, Real
   if (file == nullptr) return -1;
   sort_patch_file(file, file_name);
 
-  // Distances from the eye to the box corners, 000 to 111 (x slowest).
-  const Real eye[3] = {view.view_dir[0] * view.eye_distance, view.view_dir[1] * view.eye_distance,
-                       view.view_dir[2] * view.eye_distance};
   Real corner_distance[8];
   Real max_corner_distance = 0;
-  for (int c = 0; c < 8; ++c) {
-    Real p[3];
-    box_corner(box, c, p);
-    corner_distance[c] = real_sqrt(((p[0] - eye[0]) * (p[0] - eye[0]) + (p[1] - eye[1]) * (p[1] - eye[1])) +
-                                   (p[2] - eye[2]) * (p[2] - eye[2]));
-    if (c == 0 || corner_distance[c] > max_corner_distance) max_corner_distance = corner_distance[c];
-  }
-  static const int edges[12][2] = {{0, 4}, {0, 2}, {6, 4}, {6, 2}, {1, 5}, {1, 3},
-                                   {7, 5}, {7, 3}, {0, 1}, {4, 5}, {2, 3}, {6, 7}};
-  auto draw_edge = [&](int e) {
-    Real a[3], b[3];
-    box_corner(box, edges[e][0], a);
-    box_corner(box, edges[e][1], b);
-    draw_segment(a[0], a[1], a[2], b[0], b[1], b[2], box_color);
-  };
-  if (box_color >= 0)
-    for (int e = 0; e < 12; ++e) draw_edge(e);
+  frame_distances(box, corner_distance, max_corner_distance);
+  if (box_color >= 0) draw_frame(box, box_color, false, corner_distance, max_corner_distance);
 
   const bool shaded_mode = s1_style.front_pattern < 0;
   const int32_t n = patch_count(file_name);
@@ -647,24 +678,196 @@ int16_t render_two_surfaces(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, Real
     read_patch(file, k, bytes);
     PatchRecord r;
     decode_patch(bytes, r);
-    const SurfaceStyle& s = r.surface_id == 1 ? s1_style : s2_style;
-    const bool front = r.shade >= 0;
-    const int16_t edge = front ? s.front_edge : s.back_edge;
-    const int16_t ink = front ? s.front_ink : s.back_ink;
-    const int16_t paper = front ? s.front_paper : s.back_paper;
-    if (shaded_mode)
-      draw_quad_shaded(r.x0, r.y0, r.x1, r.y1, r.x2, r.y2, r.x3, r.y3, edge, ink, paper, shade_level_of(r.shade));
-    else
-      draw_quad_pattern(r.x0, r.y0, r.x1, r.y1, r.x2, r.y2, r.x3, r.y3, edge, ink, paper,
-                        front ? s.front_pattern : s.back_pattern);
+    paint_patch(r, r.surface_id == 1 ? s1_style : s2_style, shaded_mode);
   }
   std::fclose(file);
 
-  if (box_color >= 0)
-    for (int e = 0; e < 12; ++e)
-      if (corner_distance[edges[e][0]] < max_corner_distance && corner_distance[edges[e][1]] < max_corner_distance)
-        draw_edge(e);
+  if (box_color >= 0) draw_frame(box, box_color, true, corner_distance, max_corner_distance);
   return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Settings file: 9 words then 42 Reals, 438 bytes, no header
+
+constexpr int kSettingsSize = 438;
+
+// The 27 view-state Reals in their file order.
+void view_fields(Real* fields[27]) {
+  int k = 0;
+  fields[k++] = &view.eye_distance;
+  fields[k++] = &view.plane_distance;
+  for (int i = 0; i < 3; ++i) fields[k++] = &view.view_normal[i];
+  fields[k++] = &view.plane_offset;
+  for (int i = 0; i < 3; ++i) fields[k++] = &view.up_axis[i];
+  for (int i = 0; i < 3; ++i) fields[k++] = &view.right_axis[i];
+  for (int i = 0; i < 3; ++i) fields[k++] = &view.view_dir[i];
+  fields[k++] = &view.screen_cx;
+  fields[k++] = &view.screen_cy;
+  fields[k++] = &view.scale;
+  fields[k++] = &view.sample_step;
+  for (int i = 0; i < 3; ++i) fields[k++] = &view.eye_point[i];
+  for (int i = 0; i < 3; ++i) fields[k++] = &view.plane_point[i];
+  fields[k++] = &view.steps_u;
+  fields[k++] = &view.steps_v;
+}
+
+int16_t save_settings(const char* name, const SurfaceStyle& style, int16_t box_color, const Box& box,
+                      Real max_corner_distance, const Real corner_distance[8]) {
+  char file_name[80];
+  derive_file_name(name, ".CFG", file_name);
+  FILE* file = std::fopen(file_name, "wb");
+  if (file == nullptr) return 0;
+  unsigned char b[kSettingsSize];
+  int at = 0;
+  const int16_t words[9] = {style.front_edge, style.back_edge,     style.front_ink,
+                            style.front_paper, style.back_ink,     style.back_paper,
+                            style.front_pattern, style.back_pattern, box_color};
+  for (int16_t w : words) {
+    put_word(b + at, w);
+    at += 2;
+  }
+  const Real rendering[15] = {box.x_min, box.x_max, box.y_min, box.y_max, box.z_min,
+                              box.z_max, max_corner_distance, corner_distance[0], corner_distance[1],
+                              corner_distance[2], corner_distance[3], corner_distance[4], corner_distance[5],
+                              corner_distance[6], corner_distance[7]};
+  for (Real r : rendering) {
+    put_real(b + at, r);
+    at += 10;
+  }
+  Real* fields[27];
+  view_fields(fields);
+  for (Real* f : fields) {
+    put_real(b + at, *f);
+    at += 10;
+  }
+  std::fwrite(b, 1, static_cast<size_t>(at), file);
+  std::fclose(file);
+  return 1;
+}
+
+int16_t load_settings(const char* name, SurfaceStyle& style, int16_t& box_color, Box& box,
+                      Real& max_corner_distance, Real corner_distance[8]) {
+  char file_name[80];
+  derive_file_name(name, ".CFG", file_name);
+  FILE* file = std::fopen(file_name, "rb");
+  if (file == nullptr) return 0;
+  unsigned char b[kSettingsSize] = {};
+  if (std::fread(b, 1, kSettingsSize, file) != static_cast<size_t>(kSettingsSize)) {
+    std::fprintf(stderr, "reference_demo: load_settings: %s is shorter than %d bytes\n", file_name, kSettingsSize);
+    std::exit(2);
+  }
+  std::fclose(file);
+  int at = 0;
+  int16_t* words[9] = {&style.front_edge, &style.back_edge,     &style.front_ink,
+                       &style.front_paper, &style.back_ink,     &style.back_paper,
+                       &style.front_pattern, &style.back_pattern, &box_color};
+  for (int16_t* w : words) {
+    *w = get_word(b + at);
+    at += 2;
+  }
+  Real* rendering[15] = {&box.x_min, &box.x_max, &box.y_min, &box.y_max, &box.z_min,
+                         &box.z_max, &max_corner_distance, &corner_distance[0], &corner_distance[1],
+                         &corner_distance[2], &corner_distance[3], &corner_distance[4], &corner_distance[5],
+                         &corner_distance[6], &corner_distance[7]};
+  for (Real* r : rendering) {
+    *r = get_real(b + at);
+    at += 10;
+  }
+  Real* fields[27];
+  view_fields(fields);
+  for (Real* f : fields) {
+    *f = get_real(b + at);
+    at += 10;
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Single-surface renderer: the box lives in the caller's variables and the
+// view is recorded in the settings file at the end.
+
+int16_t render_surface(SurfaceFn fx, SurfaceFn fy, SurfaceFn fz, Real u_min, Real u_max, Real v_min, Real v_max,
+                       Box& box, SurfaceStyle style, const char* name, int16_t box_color) {
+  char file_name[80];
+  derive_file_name(name, ".DAT", file_name);
+  FILE* file = std::fopen(file_name, "wb");
+  if (file == nullptr) return -1;
+
+  box.x_min = box.x_max = fx(u_min, v_min);
+  box.y_min = box.y_max = fy(u_min, v_min);
+  box.z_min = box.z_max = fz(u_min, v_min);
+  write_surface_patches(file, fx, fy, fz, u_min, u_max, v_min, v_max, 1, box);
+  std::fclose(file);
+
+  file = std::fopen(file_name, "r+b");
+  if (file == nullptr) return -1;
+  sort_patch_file(file, file_name);
+
+  Real corner_distance[8];
+  Real max_corner_distance = 0;
+  frame_distances(box, corner_distance, max_corner_distance);
+  if (box_color >= 0) draw_frame(box, box_color, false, corner_distance, max_corner_distance);
+
+  const bool shaded_mode = style.front_pattern < 0;
+  const int32_t n = patch_count(file_name);
+  for (int32_t k = n - 1; k >= 0; --k) {
+    unsigned char bytes[kRecordSize] = {};
+    read_patch(file, k, bytes);
+    PatchRecord r;
+    decode_patch(bytes, r);
+    paint_patch(r, style, shaded_mode);
+  }
+  std::fclose(file);
+
+  if (box_color >= 0) draw_frame(box, box_color, true, corner_distance, max_corner_distance);
+  save_settings(name, style, box_color, box, max_corner_distance, corner_distance);
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Text, coloured points and axes
+
+// 8x8 glyphs side by side from (x, y), top-left; only set bits are drawn.
+void outtextxy(int x, int y, const char* text) {
+  for (int i = 0; text[i] != '\0'; ++i) {
+    const int c = static_cast<unsigned char>(text[i]);
+    if (c < surfkit::font_first_char || c > surfkit::font_last_char) continue;
+    const uint8_t* glyph = surfkit::font8x8[c - surfkit::font_first_char];
+    for (int row = 0; row < 8; ++row)
+      for (int col = 0; col < 8; ++col)
+        if ((glyph[row] >> (7 - col)) & 1u) putpixel(x + 8 * i + col, y + row, current_color);
+  }
+}
+
+void plot_point_color(Real x, Real y, Real z, int16_t color) {
+  Real px, py;
+  project_point(x, y, z, px, py);
+  int16_t sx, sy;
+  to_screen(px, py, sx, sy);
+  putpixel(sx, sy, color);
+}
+
+void draw_axes(int16_t axis_length, int16_t color) {
+  const int remembered = getcolor();
+  setcolor(color);
+  Real px, py;
+  int16_t ox, oy, ax, ay, bx, by, cx, cy;
+  project_point(0, 0, 0, px, py);
+  to_screen(px, py, ox, oy);
+  const Real L = Real(axis_length);
+  project_point(L, 0, 0, px, py);
+  to_screen(px, py, ax, ay);
+  line(ox, oy, ax, ay);
+  project_point(0, L, 0, px, py);
+  to_screen(px, py, bx, by);
+  line(ox, oy, bx, by);
+  project_point(0, 0, L, px, py);
+  to_screen(px, py, cx, cy);
+  line(ox, oy, cx, cy);
+  setcolor(remembered);
+  outtextxy(ax, ay, "x");
+  outtextxy(bx, by, "y");
+  outtextxy(cx, cy, "z");
 }
 
 // ---------------------------------------------------------------------------
@@ -897,10 +1100,7 @@ int16_t save_image(const char* name) {
   return 1;
 }
 
-}  // namespace
-
-int main() {
-  std::memset(screen, 0, sizeof screen);
+int demo_scene() {
   view.view_dir[0] = 2;
   view.view_dir[1] = 1;
   view.view_dir[2] = 1;
@@ -941,4 +1141,99 @@ int main() {
     return 1;
   }
   return 0;
+}
+
+// The demo's left half in shaded mode (the cylinder's front pattern -1), framed
+// in white: SHADED-REF.DAT and SHADED-REF.IMG.
+int shaded_scene() {
+  view.view_dir[0] = 2;
+  view.view_dir[1] = 1;
+  view.view_dir[2] = 1;
+  setup_camera();
+  view.screen_cx = Real(static_cast<int16_t>(getmaxx() / 4));
+  view.screen_cy = Real(static_cast<int16_t>(getmaxy() / 2));
+  view.scale = 25;
+  view.steps_u = 50;
+  view.steps_v = 50;
+  const SurfaceStyle cylinder_style = {0, 0, 4, 0, 4, 0, -1, 85};
+  const SurfaceStyle helicoid_style = {0, 0, 3, 0, 3, 0, 255, 85};
+  if (render_two_surfaces(cylinder_x, cylinder_y, cylinder_z, Real(-3.14), Real(3.14), -7, 7, cylinder_style,
+                          helicoid_x, helicoid_y, helicoid_z, -7, 7, -7, 7, helicoid_style, "SHADED-REF", 15) != 1) {
+    std::fprintf(stderr, "reference_demo: render_two_surfaces: cannot write SHADED-REF.DAT\n");
+    return 1;
+  }
+  if (save_image("SHADED-REF") != 1) {
+    std::fprintf(stderr, "reference_demo: save_image: cannot write SHADED-REF.IMG\n");
+    return 1;
+  }
+  return 0;
+}
+
+// x = (3 + cos v) cos u, y = (3 + cos v) sin u, z = sin v.
+Real torus_x(Real u, Real v) { return (3 + real_cos(v)) * real_cos(u); }
+Real torus_y(Real u, Real v) { return (3 + real_cos(v)) * real_sin(u); }
+Real torus_z(Real, Real v) { return real_sin(v); }
+
+// A shaded framed torus with axes and origin (TORUS-REF.DAT, .CFG, .IMG), then
+// another camera, the saved view loaded back and the wire mesh over it
+// (TORUSW-REF.IMG).
+int torus_scene() {
+  view = ViewState{};
+  setup_camera();
+  view.screen_cx = 320;
+  view.screen_cy = 240;
+  view.scale = 45;
+  view.steps_u = 24;
+  view.steps_v = 24;
+  const Real u_min = 0, u_max = Real(6.28), v_min = 0, v_max = Real(6.28);
+  const SurfaceStyle style = {15, 8, 14, 1, 9, 0, -1, 85};
+  Box box;
+  if (render_surface(torus_x, torus_y, torus_z, u_min, u_max, v_min, v_max, box, style, "TORUS-REF.X", 7) != 1) {
+    std::fprintf(stderr, "reference_demo: render_surface: cannot write TORUS-REF.DAT\n");
+    return 1;
+  }
+  draw_axes(5, 2);
+  plot_point_color(0, 0, 0, 15);
+  if (save_image("TORUS-REF") != 1) {
+    std::fprintf(stderr, "reference_demo: save_image: cannot write TORUS-REF.IMG\n");
+    return 1;
+  }
+
+  view = ViewState{};
+  view.view_dir[0] = -1;
+  view.view_dir[1] = 2;
+  view.view_dir[2] = Real(0.5);
+  setup_camera();
+  SurfaceStyle saved_style;
+  int16_t saved_box_color;
+  Box saved_box;
+  Real saved_max_distance;
+  Real saved_distances[8];
+  if (load_settings("TORUS-REF.X", saved_style, saved_box_color, saved_box, saved_max_distance,
+                    saved_distances) != 1) {
+    std::fprintf(stderr, "reference_demo: load_settings: cannot read TORUS-REF.CFG\n");
+    return 1;
+  }
+  setcolor(12);
+  draw_wireframe(torus_x, torus_y, torus_z, u_min, u_max, v_min, v_max);
+  if (save_image("TORUSW-REF") != 1) {
+    std::fprintf(stderr, "reference_demo: save_image: cannot write TORUSW-REF.IMG\n");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// Usage: reference_demo [shaded | torus]; with no argument the demo scene.
+int main(int argc, char** argv) {
+  std::memset(screen, 0, sizeof screen);
+  current_color = 15;
+  if (argc > 1 && std::strcmp(argv[1], "shaded") == 0) return shaded_scene();
+  if (argc > 1 && std::strcmp(argv[1], "torus") == 0) return torus_scene();
+  if (argc > 1) {
+    std::fprintf(stderr, "reference_demo: unknown scene %s (shaded or torus)\n", argv[1]);
+    return 2;
+  }
+  return demo_scene();
 }
