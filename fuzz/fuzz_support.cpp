@@ -109,6 +109,11 @@ void check(bool ok, const char* what) {
 
 bool same_bits(Real a, Real b) { return std::memcmp(&a, &b, 10) == 0; }
 
+bool same_box(const surfkit::Box& a, const surfkit::Box& b) {
+  return same_bits(a.x_min, b.x_min) && same_bits(a.x_max, b.x_max) && same_bits(a.y_min, b.y_min) &&
+         same_bits(a.y_max, b.y_max) && same_bits(a.z_min, b.z_min) && same_bits(a.z_max, b.z_max);
+}
+
 bool same_view(const surfkit::ViewState& a, const surfkit::ViewState& b) {
   auto same_vec = [](const surfkit::Vec3& p, const surfkit::Vec3& q) {
     return same_bits(p.x, q.x) && same_bits(p.y, q.y) && same_bits(p.z, q.z);

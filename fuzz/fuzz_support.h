@@ -40,6 +40,8 @@ void check(bool ok, const char* what);
 bool same_bits(Real a, Real b);
 // Every field of the two view states has the same bits.
 bool same_view(const surfkit::ViewState& a, const surfkit::ViewState& b);
+// The six bounds, bit for bit.
+bool same_box(const surfkit::Box& a, const surfkit::Box& b);
 
 // Creates a fresh directory under $TMPDIR (or /tmp), makes it the working
 // directory, and removes it with its files when the process exits normally.

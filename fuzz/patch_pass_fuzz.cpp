@@ -60,11 +60,6 @@ void run_pass(const surfkit::SurfacePatches& surface, int threads, Pass& out) {
 
 bool ordered(Real lo, Real hi) { return std::isnan(lo) || std::isnan(hi) || lo <= hi; }
 
-bool same_box(const Box& a, const Box& b) {
-  return same_bits(a.x_min, b.x_min) && same_bits(a.x_max, b.x_max) && same_bits(a.y_min, b.y_min) &&
-         same_bits(a.y_max, b.y_max) && same_bits(a.z_min, b.z_min) && same_bits(a.z_max, b.z_max);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -52,11 +52,6 @@ bool same_style(const surfkit::SurfaceStyle& a, const surfkit::SurfaceStyle& b) 
          a.front_pattern == b.front_pattern && a.back_pattern == b.back_pattern;
 }
 
-bool same_box(const surfkit::Box& a, const surfkit::Box& b) {
-  return same_bits(a.x_min, b.x_min) && same_bits(a.x_max, b.x_max) && same_bits(a.y_min, b.y_min) &&
-         same_bits(a.y_max, b.y_max) && same_bits(a.z_min, b.z_min) && same_bits(a.z_max, b.z_max);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
