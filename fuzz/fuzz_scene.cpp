@@ -13,7 +13,7 @@ using surfkit::real_cos;
 using surfkit::real_sin;
 using surfkit::real_sqrt;
 
-ComponentSpec scene_components[scene_surface_count][3];
+ComponentFormula scene_components[scene_surface_count][3];
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr int family_count = 7;
 
 // The families reach poles (1/0), NaN (sqrt of a negative, inf - inf) and
 // overflow (exp) as well as smooth bounded surfaces such as the demo's.
-Real component_value(const ComponentSpec& s, Real u, Real v) {
+Real component_value(const ComponentFormula& s, Real u, Real v) {
   const Real* c = s.c;
   switch (s.family) {
     case 0:  // plane
@@ -60,9 +60,9 @@ Real read_direction(Input& in) {
 }  // namespace
 
 void read_surface(Input& in, int s) {
-  for (ComponentSpec& spec : scene_components[s]) {
-    spec.family = in.byte() % family_count;
-    for (Real& c : spec.c) c = in.any_real();
+  for (ComponentFormula& formula : scene_components[s]) {
+    formula.family = in.byte() % family_count;
+    for (Real& c : formula.c) c = in.any_real();
   }
 }
 

@@ -14,11 +14,11 @@ constexpr int scene_surface_count = 2;
 constexpr int component_coefficients = 6;
 
 // One component x, y or z of a surface: a formula family and its coefficients.
-struct ComponentSpec {
+struct ComponentFormula {
   int family;  // see component_value
   Real c[component_coefficients];
 };
-extern ComponentSpec scene_components[scene_surface_count][3];  // [surface][x, y, z]
+extern ComponentFormula scene_components[scene_surface_count][3];  // [surface][x, y, z]
 
 // Reads the three components of surface s (0 or 1).
 void read_surface(Input& in, int s);
