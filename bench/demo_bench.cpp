@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "driver/scene.h"
-#include "files/image_file.h"
-#include "platform/graphics.h"
-#include "view/view_state.h"
-#include "view/workers.h"
+#include <surfkit/files/image_file.h>
+#include <surfkit/platform/graphics.h>
+#include <surfkit/view/view_state.h>
+#include <surfkit/view/workers.h>
 
 using Clock = std::chrono::steady_clock;
 

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "driver/scene.h"
-#include "intersect/intersection.h"
-#include "intersect/newton.h"
-#include "platform/graphics.h"
-#include "view/constants.h"
-#include "view/projection.h"
-#include "view/stepping.h"
-#include "view/view_state.h"
-#include "view/workers.h"
+#include <surfkit/intersect/intersection.h>
+#include <surfkit/intersect/newton.h>
+#include <surfkit/platform/graphics.h>
+#include <surfkit/view/constants.h>
+#include <surfkit/view/projection.h>
+#include <surfkit/view/stepping.h>
+#include <surfkit/view/view_state.h>
+#include <surfkit/view/workers.h>
 
 namespace {
 

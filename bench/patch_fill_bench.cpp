@@ -3,8 +3,8 @@
 // far off the screen (where the fill skips what cannot be seen).
 #include <benchmark/benchmark.h>
 
-#include "platform/graphics.h"
-#include "render/patch_fill.h"
+#include <surfkit/platform/graphics.h>
+#include <surfkit/render/patch_fill.h>
 
 namespace {
 

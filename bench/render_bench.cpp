@@ -10,13 +10,13 @@
 #include <unistd.h>
 
 #include "driver/scene.h"
-#include "files/file_name.h"
-#include "platform/graphics.h"
-#include "render/patch_file.h"
-#include "render/render_local.h"
-#include "render/renderers.h"
-#include "view/view_state.h"
-#include "view/workers.h"
+#include <surfkit/files/file_name.h>
+#include <surfkit/platform/graphics.h>
+#include <surfkit/render/patch_file.h>
+#include <surfkit/render/render_local.h>
+#include <surfkit/render/renderers.h>
+#include <surfkit/view/view_state.h>
+#include <surfkit/view/workers.h>
 
 using namespace surfkit;
 using Clock = std::chrono::steady_clock;

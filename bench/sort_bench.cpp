@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "render/patch_file.h"
+#include <surfkit/render/patch_file.h>
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "driver/scene.h"
-#include "platform/graphics.h"
-#include "view/view_state.h"
+#include <surfkit/platform/graphics.h>
+#include <surfkit/view/view_state.h>
 
 namespace {
 

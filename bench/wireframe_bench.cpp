@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "driver/scene.h"
-#include "platform/graphics.h"
-#include "view/workers.h"
+#include <surfkit/platform/graphics.h>
+#include <surfkit/view/workers.h>
 
 namespace {
 

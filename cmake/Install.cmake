@@ -1,4 +1,4 @@
-# Installation: the surfkit library with its public headers in their folders, a
+# Installation: the surfkit library with its public headers under surfkit/, a
 # CMake package (find_package(surfkit CONFIG), target surfkit::surfkit), and the
 # programs twosurf and surfimg.
 include(GNUInstallDirs)
@@ -9,30 +9,13 @@ set(SURFKIT_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/surfkit)
 # The headers use C++20; a program that links the package is compiled with it too.
 target_compile_features(surfkit PUBLIC cxx_std_20)
 
+# The headers go to include/surfkit/FOLDER, and include/ is the package's include
+# directory: a user writes <surfkit/view/real.h>.
 install(TARGETS surfkit EXPORT surfkitTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-
-# Headers keep their folders under include/surfkit (the target's install include
-# directory), as the sources include them: "view/real.h". A folder's private
-# header (*_local.h, or one whose first line says "name.h: private") stays out.
-set(surfkit_header_dirs)
-foreach(source ${SURFKIT_SOURCES})
-  file(RELATIVE_PATH relative ${CMAKE_CURRENT_SOURCE_DIR} ${source})
-  get_filename_component(dir ${relative} DIRECTORY)
-  list(APPEND surfkit_header_dirs ${dir})
-endforeach()
-list(REMOVE_DUPLICATES surfkit_header_dirs)
-foreach(dir ${surfkit_header_dirs})
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
-  foreach(header ${headers})
-    file(STRINGS ${header} first_line LIMIT_COUNT 1)
-    if(NOT header MATCHES "_local\\.h$" AND NOT first_line MATCHES "^// [A-Za-z0-9_]+\\.h: private")
-      install(FILES ${header} DESTINATION include/surfkit/${dir})
-    endif()
-  endforeach()
-endforeach()
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 # A static surfkit hands its private link libraries on to the program: when the
 # window back end links SDL2, the package must find SDL2 before its targets load.

@@ -1,7 +1,7 @@
 // main.cpp: twosurf, the demo program. It draws the scene, saves it, and with no
 // arguments waits for a key before leaving graphics mode. Nothing is printed.
 #include "driver/scene.h"
-#include "platform/graphics.h"
+#include <surfkit/platform/graphics.h>
 
 int main(int argc, char**) {
   twosurf::use_scene_threads();

@@ -1,13 +1,13 @@
 // scene.cpp: the demo surfaces and the scene's steps.
 #include "driver/scene.h"
 
-#include "files/image_file.h"
-#include "intersect/intersection.h"
-#include "platform/graphics.h"
-#include "render/renderers.h"
-#include "view/view_state.h"
-#include "view/workers.h"
-#include "wire/wireframe.h"
+#include <surfkit/files/image_file.h>
+#include <surfkit/intersect/intersection.h>
+#include <surfkit/platform/graphics.h>
+#include <surfkit/render/renderers.h>
+#include <surfkit/view/view_state.h>
+#include <surfkit/view/workers.h>
+#include <surfkit/wire/wireframe.h>
 
 namespace twosurf {
 

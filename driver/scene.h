@@ -4,7 +4,7 @@
 #ifndef TWOSURF_DRIVER_SCENE_H
 #define TWOSURF_DRIVER_SCENE_H
 
-#include "view/real.h"
+#include <surfkit/view/real.h>
 
 namespace twosurf {
 

@@ -6,8 +6,8 @@
 // SHADED.IMG.   Usage: shaded_example [--show]
 #include "driver/scene.h"
 #include "examples/show.h"
-#include "files/image_file.h"
-#include "render/renderers.h"
+#include <surfkit/files/image_file.h>
+#include <surfkit/render/renderers.h>
 
 using namespace surfkit;
 using namespace twosurf;

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/graphics.h"
+#include <surfkit/platform/graphics.h>
 
 namespace example {
 

@@ -6,14 +6,14 @@
 // saved view from TORUS.CFG, draws the torus's wire mesh over the picture in the
 // very same place, and saves TORUSW.IMG.   Usage: torus_example [--show]
 #include "examples/show.h"
-#include "files/image_file.h"
-#include "files/settings_file.h"
-#include "platform/graphics.h"
-#include "render/renderers.h"
-#include "view/axes.h"
-#include "view/projection.h"
-#include "view/view_state.h"
-#include "wire/wireframe.h"
+#include <surfkit/files/image_file.h>
+#include <surfkit/files/settings_file.h>
+#include <surfkit/platform/graphics.h>
+#include <surfkit/render/renderers.h>
+#include <surfkit/view/axes.h>
+#include <surfkit/view/projection.h>
+#include <surfkit/view/view_state.h>
+#include <surfkit/wire/wireframe.h>
 
 using namespace surfkit;
 

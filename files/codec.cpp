@@ -1,5 +1,5 @@
 // codec.cpp: words and 10-byte Reals to and from bytes, by arithmetic on the value.
-#include "files/codec.h"
+#include <surfkit/files/codec.h>
 
 #include <cmath>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #ifndef SURFKIT_FILES_CODEC_H
 #define SURFKIT_FILES_CODEC_H
 
-#include "view/real.h"
+#include <surfkit/view/real.h>
 
 namespace surfkit {
 

@@ -1,5 +1,5 @@
 // file_name.cpp: derive_file_name.
-#include "files/file_name.h"
+#include <surfkit/files/file_name.h>
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 #ifndef SURFKIT_FILES_FILE_NAME_H
 #define SURFKIT_FILES_FILE_NAME_H
 
-#include "view/constants.h"
+#include <surfkit/view/constants.h>
 
 namespace surfkit {
 

@@ -1,14 +1,14 @@
 // image_file.cpp: save_image and load_image.
-#include "files/image_file.h"
+#include <surfkit/files/image_file.h>
 
 #include <algorithm>
 #include <cstdint>
 
-#include "files/file_name.h"
-#include "files/safe_save.h"
-#include "files/stream.h"
-#include "platform/graphics.h"
-#include "view/constants.h"
+#include <surfkit/files/file_name.h>
+#include <surfkit/files/safe_save.h>
+#include <surfkit/files/stream.h>
+#include <surfkit/platform/graphics.h>
+#include <surfkit/view/constants.h>
 
 namespace surfkit {
 

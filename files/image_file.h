@@ -4,7 +4,7 @@
 #ifndef SURFKIT_FILES_IMAGE_FILE_H
 #define SURFKIT_FILES_IMAGE_FILE_H
 
-#include "view/real.h"
+#include <surfkit/view/real.h>
 
 namespace surfkit {
 

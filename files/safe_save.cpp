@@ -1,6 +1,6 @@
 // safe_save.cpp: the new content in a temporary file beside the target, synced,
 // then renamed over it, so the old file is replaced whole or not at all.
-#include "files/safe_save.h"
+#include <surfkit/files/safe_save.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "view/constants.h"
+#include <surfkit/view/constants.h>
 
 namespace surfkit {
 

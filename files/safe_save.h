@@ -16,7 +16,7 @@
 
 #include <climits>
 
-#include "files/stream.h"
+#include <surfkit/files/stream.h>
 
 namespace surfkit {
 

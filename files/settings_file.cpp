@@ -1,10 +1,10 @@
 // settings_file.cpp: save_settings and load_settings, one value at a time in file order.
-#include "files/settings_file.h"
+#include <surfkit/files/settings_file.h>
 
-#include "files/file_name.h"
-#include "files/safe_save.h"
-#include "files/stream.h"
-#include "view/constants.h"
+#include <surfkit/files/file_name.h>
+#include <surfkit/files/safe_save.h>
+#include <surfkit/files/stream.h>
+#include <surfkit/view/constants.h>
 
 namespace surfkit {
 

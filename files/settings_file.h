@@ -10,9 +10,9 @@
 #ifndef SURFKIT_FILES_SETTINGS_FILE_H
 #define SURFKIT_FILES_SETTINGS_FILE_H
 
-#include "files/codec.h"
-#include "view/real.h"
-#include "view/view_state.h"
+#include <surfkit/files/codec.h>
+#include <surfkit/view/real.h>
+#include <surfkit/view/view_state.h>
 
 namespace surfkit {
 

@@ -8,7 +8,7 @@
 // file cannot be read back through it. Dirty bytes reach the file when their
 // page is evicted (least recently used first), at stream_flush and at
 // stream_close; a write the file refuses (EFBIG, ENOSPC) marks the stream failed.
-#include "files/stream.h"
+#include <surfkit/files/stream.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>

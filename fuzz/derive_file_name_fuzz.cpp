@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "files/file_name.h"
+#include <surfkit/files/file_name.h>
 #include "fuzz_support.h"
 
 namespace {

@@ -25,10 +25,10 @@
 
 #include "fuzz_scene.h"
 #include "fuzz_support.h"
-#include "platform/graphics.h"
-#include "view/stepping.h"
-#include "view/workers.h"
-#include "wire/wireframe.h"
+#include <surfkit/platform/graphics.h>
+#include <surfkit/view/stepping.h>
+#include <surfkit/view/workers.h>
+#include <surfkit/wire/wireframe.h>
 
 namespace {
 

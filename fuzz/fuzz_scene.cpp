@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "files/codec.h"
-#include "render/patch_file.h"
+#include <surfkit/files/codec.h>
+#include <surfkit/render/patch_file.h>
 
 namespace surfkit_fuzz {
 

@@ -5,8 +5,8 @@
 #define SURFKIT_FUZZ_FUZZ_SCENE_H
 
 #include "fuzz_support.h"
-#include "view/real.h"
-#include "view/view_state.h"
+#include <surfkit/view/real.h>
+#include <surfkit/view/view_state.h>
 
 namespace surfkit_fuzz {
 

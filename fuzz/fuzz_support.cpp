@@ -11,8 +11,8 @@
 #include <limits>
 #include <string>
 
-#include "files/codec.h"
-#include "platform/graphics.h"
+#include <surfkit/files/codec.h>
+#include <surfkit/platform/graphics.h>
 
 namespace surfkit_fuzz {
 

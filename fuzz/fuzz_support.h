@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "view/real.h"
-#include "view/view_state.h"
+#include <surfkit/view/real.h>
+#include <surfkit/view/view_state.h>
 
 namespace surfkit_fuzz {
 

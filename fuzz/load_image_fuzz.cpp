@@ -17,9 +17,9 @@
 #include <cstring>
 #include <vector>
 
-#include "files/image_file.h"
+#include <surfkit/files/image_file.h>
 #include "fuzz_support.h"
-#include "platform/graphics.h"
+#include <surfkit/platform/graphics.h>
 
 namespace {
 

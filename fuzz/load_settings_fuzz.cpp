@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "files/codec.h"
-#include "files/settings_file.h"
+#include <surfkit/files/codec.h>
+#include <surfkit/files/settings_file.h>
 #include "fuzz_support.h"
 
 namespace {

@@ -18,12 +18,12 @@
 #include <cstring>
 #include <vector>
 
-#include "files/stream.h"
+#include <surfkit/files/stream.h>
 #include "fuzz_scene.h"
 #include "fuzz_support.h"
-#include "render/patch_file.h"
-#include "render/render_local.h"
-#include "view/workers.h"
+#include <surfkit/render/patch_file.h>
+#include <surfkit/render/render_local.h>
+#include <surfkit/view/workers.h>
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <cstring>
 #include <vector>
 
-#include "files/codec.h"
-#include "files/stream.h"
+#include <surfkit/files/codec.h>
+#include <surfkit/files/stream.h>
 #include "fuzz_support.h"
-#include "render/patch_file.h"
+#include <surfkit/render/patch_file.h>
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <cstring>
 #include <vector>
 
-#include "files/settings_file.h"
+#include <surfkit/files/settings_file.h>
 #include "fuzz_scene.h"
 #include "fuzz_support.h"
-#include "platform/graphics.h"
-#include "render/renderers.h"
-#include "view/workers.h"
+#include <surfkit/platform/graphics.h>
+#include <surfkit/render/renderers.h>
+#include <surfkit/view/workers.h>
 
 namespace {
 

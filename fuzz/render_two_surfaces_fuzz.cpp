@@ -17,9 +17,9 @@
 
 #include "fuzz_scene.h"
 #include "fuzz_support.h"
-#include "platform/graphics.h"
-#include "render/renderers.h"
-#include "view/workers.h"
+#include <surfkit/platform/graphics.h>
+#include <surfkit/render/renderers.h>
+#include <surfkit/view/workers.h>
 
 namespace {
 

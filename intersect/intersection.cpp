@@ -1,14 +1,14 @@
 // intersection.cpp: the intersection tracer: the residual families over the
 // surfaces of the running call, the bounding boxes, and the four scan passes.
-#include "intersect/intersection.h"
+#include <surfkit/intersect/intersection.h>
 
 #include <limits>
 
-#include "intersect/newton_steps.h"
-#include "view/constants.h"
-#include "view/projection.h"
-#include "view/stepping.h"
-#include "view/workers.h"
+#include <surfkit/intersect/newton_steps.h>
+#include <surfkit/view/constants.h>
+#include <surfkit/view/projection.h>
+#include <surfkit/view/stepping.h>
+#include <surfkit/view/workers.h>
 
 namespace surfkit {
 

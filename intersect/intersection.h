@@ -3,9 +3,9 @@
 #ifndef SURFKIT_INTERSECT_INTERSECTION_H
 #define SURFKIT_INTERSECT_INTERSECTION_H
 
-#include "intersect/newton.h"
-#include "view/real.h"
-#include "view/view_state.h"
+#include <surfkit/intersect/newton.h>
+#include <surfkit/view/real.h>
+#include <surfkit/view/view_state.h>
 
 namespace surfkit {
 

@@ -1,8 +1,8 @@
 // newton.cpp: Newton's method for three equations in three unknowns, with a
 // central-difference Jacobian and a closed-form inverse.
-#include "intersect/newton.h"
+#include <surfkit/intersect/newton.h>
 
-#include "intersect/newton_steps.h"
+#include <surfkit/intersect/newton_steps.h>
 
 namespace surfkit {
 

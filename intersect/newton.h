@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "view/real.h"
+#include <surfkit/view/real.h>
 
 namespace surfkit {
 

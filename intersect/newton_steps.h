@@ -5,9 +5,9 @@
 #ifndef SURFKIT_INTERSECT_NEWTON_STEPS_H
 #define SURFKIT_INTERSECT_NEWTON_STEPS_H
 
-#include "intersect/newton.h"
-#include "view/constants.h"
-#include "view/real.h"
+#include <surfkit/intersect/newton.h>
+#include <surfkit/view/constants.h>
+#include <surfkit/view/real.h>
 
 namespace surfkit {
 namespace newton_detail {

@@ -1,6 +1,6 @@
 // console.cpp: getch, from the window when one is open, else from standard input.
-#include "platform/graphics.h"
-#include "platform/window.h"
+#include <surfkit/platform/graphics.h>
+#include <surfkit/platform/window.h>
 
 #include <cerrno>
 #include <csignal>

@@ -2,7 +2,7 @@
 // Capitals and digits fill rows 0 to 6, lower case rows 2 to 6, and the tails of
 // g, j, p, q and y reach row 7. Columns 0 and 7 stay clear, so neighbouring
 // characters never touch; only '_' spans the cell, to join into a rule.
-#include "platform/font8x8.h"
+#include <surfkit/platform/font8x8.h>
 
 namespace surfkit {
 

@@ -1,8 +1,8 @@
 // graphics.cpp: the in-memory frame buffer behind the graphics operations.
-#include "platform/graphics.h"
+#include <surfkit/platform/graphics.h>
 
-#include "platform/font8x8.h"
-#include "platform/window.h"
+#include <surfkit/platform/font8x8.h>
+#include <surfkit/platform/window.h>
 
 #include <cstdlib>
 #include <cstring>

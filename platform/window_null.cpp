@@ -1,5 +1,5 @@
 // window_null.cpp: the headless back end: no window ever opens.
-#include "platform/window.h"
+#include <surfkit/platform/window.h>
 
 namespace surfkit {
 

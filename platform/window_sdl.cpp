@@ -7,9 +7,9 @@
 
 #include <cstdlib>
 
-#include "platform/graphics.h"
-#include "platform/palette.h"
-#include "platform/window.h"
+#include <surfkit/platform/graphics.h>
+#include <surfkit/platform/palette.h>
+#include <surfkit/platform/window.h>
 
 namespace surfkit {
 

@@ -1,6 +1,6 @@
 // box_frame.cpp: the bounding box's corner distances and its twelve-edge frame.
-#include "render/render_local.h"
-#include "view/projection.h"
+#include <surfkit/render/render_local.h>
+#include <surfkit/view/projection.h>
 
 namespace surfkit {
 

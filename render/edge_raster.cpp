@@ -1,6 +1,6 @@
 // edge_raster.cpp: triangle outlines rasterised into the process-wide point buffer.
-#include "render/patch_fill.h"
-#include "render/patch_fill_local.h"
+#include <surfkit/render/patch_fill.h>
+#include <surfkit/render/patch_fill_local.h>
 
 namespace surfkit {
 

@@ -1,8 +1,8 @@
 // paint_patches.cpp: the painter's pass over a sorted patch file, farthest first.
-#include "render/patch_file.h"
-#include "render/patch_fill.h"
-#include "render/render_local.h"
-#include "render/shading.h"
+#include <surfkit/render/patch_file.h>
+#include <surfkit/render/patch_fill.h>
+#include <surfkit/render/render_local.h>
+#include <surfkit/render/shading.h>
 
 namespace surfkit {
 

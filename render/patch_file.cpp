@@ -1,10 +1,10 @@
 // patch_file.cpp: the patch record's file layout, the depth key and the on-disk quicksort.
-#include "render/patch_file.h"
+#include <surfkit/render/patch_file.h>
 
 #include <sys/stat.h>
 
-#include "files/codec.h"
-#include "view/view_state.h"
+#include <surfkit/files/codec.h>
+#include <surfkit/view/view_state.h>
 
 namespace surfkit {
 

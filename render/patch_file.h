@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "files/stream.h"
-#include "view/real.h"
+#include <surfkit/files/stream.h>
+#include <surfkit/view/real.h>
 
 namespace surfkit {
 

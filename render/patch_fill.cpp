@@ -1,7 +1,7 @@
 // patch_fill.cpp: one patch painted as two dithered triangles, then outlined.
-#include "render/patch_fill.h"
+#include <surfkit/render/patch_fill.h>
 
-#include "platform/graphics.h"
+#include <surfkit/platform/graphics.h>
 
 namespace surfkit {
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "view/constants.h"
-#include "view/projection.h"
-#include "view/real.h"
+#include <surfkit/view/constants.h>
+#include <surfkit/view/projection.h>
+#include <surfkit/view/real.h>
 
 namespace surfkit {
 

@@ -3,7 +3,7 @@
 #ifndef SURFKIT_RENDER_PATCH_FILL_LOCAL_H
 #define SURFKIT_RENDER_PATCH_FILL_LOCAL_H
 
-#include "render/patch_fill.h"
+#include <surfkit/render/patch_fill.h>
 
 namespace surfkit {
 

@@ -1,14 +1,14 @@
 // patch_pass.cpp: a surface cut into patches on the parameter grid, one record each.
 // One thread: a straight loop that makes, folds and writes each patch in turn.
 // Workers on: this thread walks the grid and writes; the workers make the patches.
-#include "render/patch_file.h"
-#include "render/patch_fill.h"
-#include "render/render_local.h"
-#include "render/shading.h"
-#include "view/constants.h"
-#include "view/projection.h"
-#include "view/stepping.h"
-#include "view/workers.h"
+#include <surfkit/render/patch_file.h>
+#include <surfkit/render/patch_fill.h>
+#include <surfkit/render/render_local.h>
+#include <surfkit/render/shading.h>
+#include <surfkit/view/constants.h>
+#include <surfkit/view/projection.h>
+#include <surfkit/view/stepping.h>
+#include <surfkit/view/workers.h>
 
 namespace surfkit {
 

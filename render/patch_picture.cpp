@@ -1,8 +1,8 @@
 // patch_picture.cpp: the course both shaded renderers take, from creating the
 // patch file to the frame's second drawing.
-#include "files/file_name.h"
-#include "render/patch_file.h"
-#include "render/render_local.h"
+#include <surfkit/files/file_name.h>
+#include <surfkit/render/patch_file.h>
+#include <surfkit/render/render_local.h>
 
 namespace surfkit {
 

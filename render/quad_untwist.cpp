@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "render/patch_fill.h"
+#include <surfkit/render/patch_fill.h>
 
 namespace surfkit {
 

@@ -2,10 +2,10 @@
 #ifndef SURFKIT_RENDER_RENDER_LOCAL_H
 #define SURFKIT_RENDER_RENDER_LOCAL_H
 
-#include "files/settings_file.h"
-#include "files/stream.h"
-#include "view/real.h"
-#include "view/view_state.h"
+#include <surfkit/files/settings_file.h>
+#include <surfkit/files/stream.h>
+#include <surfkit/view/real.h>
+#include <surfkit/view/view_state.h>
 
 namespace surfkit {
 

@@ -1,7 +1,7 @@
 // render_surface.cpp: one surface shaded, its box handed to the caller, its view recorded.
-#include "files/settings_file.h"
-#include "render/render_local.h"
-#include "render/renderers.h"
+#include <surfkit/files/settings_file.h>
+#include <surfkit/render/render_local.h>
+#include <surfkit/render/renderers.h>
 
 namespace surfkit {
 

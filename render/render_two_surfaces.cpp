@@ -1,6 +1,6 @@
 // render_two_surfaces.cpp: two surfaces as one shaded picture.
-#include "render/render_local.h"
-#include "render/renderers.h"
+#include <surfkit/render/render_local.h>
+#include <surfkit/render/renderers.h>
 
 namespace surfkit {
 

@@ -2,8 +2,8 @@
 #ifndef SURFKIT_RENDER_RENDERERS_H
 #define SURFKIT_RENDER_RENDERERS_H
 
-#include "view/real.h"
-#include "view/view_state.h"
+#include <surfkit/view/real.h>
+#include <surfkit/view/view_state.h>
 
 namespace surfkit {
 

@@ -1,10 +1,10 @@
 // shading.cpp: surface normals by central differences and the shading rule.
-#include "render/shading.h"
+#include <surfkit/render/shading.h>
 
 #include <cmath>
 
-#include "view/constants.h"
-#include "view/view_state.h"
+#include <surfkit/view/constants.h>
+#include <surfkit/view/view_state.h>
 
 namespace surfkit {
 

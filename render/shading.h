@@ -2,7 +2,7 @@
 #ifndef SURFKIT_RENDER_SHADING_H
 #define SURFKIT_RENDER_SHADING_H
 
-#include "view/real.h"
+#include <surfkit/view/real.h>
 
 namespace surfkit {
 

@@ -11,9 +11,9 @@
 // - rows above the screen and the parts of a span left or right of it are not
 //   walked: the counter is advanced by their length (mod 8). Rows below the
 //   screen end the walk, since nothing after them is drawn.
-#include "platform/graphics.h"
-#include "render/patch_fill.h"
-#include "render/patch_fill_local.h"
+#include <surfkit/platform/graphics.h>
+#include <surfkit/render/patch_fill.h>
+#include <surfkit/render/patch_fill_local.h>
 
 namespace surfkit {
 

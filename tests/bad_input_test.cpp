@@ -12,12 +12,12 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "files/codec.h"
-#include "files/image_file.h"
-#include "files/settings_file.h"
-#include "render/renderers.h"
+#include <surfkit/files/codec.h>
+#include <surfkit/files/image_file.h>
+#include <surfkit/files/settings_file.h>
+#include <surfkit/render/renderers.h>
 #include "support/fixtures.h"
-#include "view/view_state.h"
+#include <surfkit/view/view_state.h>
 
 using namespace surfkit;
 using namespace surfkit_test;

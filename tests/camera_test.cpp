@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "view/projection.h"
-#include "view/real.h"
-#include "view/view_state.h"
+#include <surfkit/view/projection.h>
+#include <surfkit/view/real.h>
+#include <surfkit/view/view_state.h>
 
 namespace {
 

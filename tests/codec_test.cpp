@@ -7,8 +7,8 @@
 #include <cstring>
 #include <limits>
 
-#include "files/codec.h"
-#include "view/real.h"
+#include <surfkit/files/codec.h>
+#include <surfkit/view/real.h>
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "driver/scene.h"
-#include "files/settings_file.h"
+#include <surfkit/files/settings_file.h>
 #include "support/fixtures.h"
 #include "support/patch_model.h"
-#include "view/view_state.h"
+#include <surfkit/view/view_state.h>
 
 using namespace surfkit;
 using namespace surfkit_test;

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "files/file_name.h"
-#include "view/constants.h"
+#include <surfkit/files/file_name.h>
+#include <surfkit/view/constants.h>
 
 namespace {
 

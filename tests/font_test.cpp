@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/font8x8.h"
+#include <surfkit/platform/font8x8.h>
 #include "support/fixtures.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <sched.h>
 
-#include "view/constants.h"
-#include "view/workers.h"
+#include <surfkit/view/constants.h>
+#include <surfkit/view/workers.h>
 
 namespace {
 

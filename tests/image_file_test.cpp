@@ -1,6 +1,6 @@
 // Tests of save_image and load_image: the byte layout, the end of a picture,
 // width and sign handling, names, and failed writes.
-#include "files/image_file.h"
+#include <surfkit/files/image_file.h>
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/graphics.h"
+#include <surfkit/platform/graphics.h>
 #include "support/directory.h"
 #include "support/fixtures.h"
 

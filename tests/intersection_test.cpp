@@ -1,7 +1,7 @@
 // intersection_test.cpp: the intersection tracer: its residuals over the surfaces
 // of the running call, the bounding boxes, the scan values, the acceptance tests
 // and the curves it plots, for the demo pair and for a sphere cut by a plane.
-#include "intersect/intersection.h"
+#include <surfkit/intersect/intersection.h>
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "driver/scene.h"
-#include "platform/graphics.h"
+#include <surfkit/platform/graphics.h>
 #include "support/fixtures.h"
-#include "view/constants.h"
-#include "view/projection.h"
-#include "view/view_state.h"
-#include "view/workers.h"
+#include <surfkit/view/constants.h>
+#include <surfkit/view/projection.h>
+#include <surfkit/view/view_state.h>
+#include <surfkit/view/workers.h>
 
 namespace {
 

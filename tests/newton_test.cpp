@@ -1,6 +1,6 @@
 // newton_test.cpp: the Newton solver: its result codes, where it leaves x and
 // x_new, the central-difference Jacobian and the closed-form inverse.
-#include "intersect/newton.h"
+#include <surfkit/intersect/newton.h>
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "view/constants.h"
+#include <surfkit/view/constants.h>
 
 namespace {
 

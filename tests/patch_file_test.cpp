@@ -1,6 +1,6 @@
 // The patch file: its byte layout, the record operations, the depth key and
 // the on-disk quicksort.
-#include "render/patch_file.h"
+#include <surfkit/render/patch_file.h>
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "support/fixtures.h"
-#include "view/view_state.h"
+#include <surfkit/view/view_state.h>
 
 namespace {
 

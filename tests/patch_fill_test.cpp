@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "render/patch_fill.h"
-#include "render/patch_fill_local.h"
+#include <surfkit/platform/graphics.h>
+#include <surfkit/render/patch_fill.h>
+#include <surfkit/render/patch_fill_local.h>
 #include "support/fixtures.h"
 
 using namespace surfkit;

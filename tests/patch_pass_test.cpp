@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "driver/scene.h"
-#include "files/stream.h"
-#include "render/render_local.h"
-#include "render/renderers.h"
+#include <surfkit/files/stream.h>
+#include <surfkit/render/render_local.h>
+#include <surfkit/render/renderers.h>
 #include "support/fixtures.h"
-#include "view/constants.h"
-#include "view/view_state.h"
-#include "view/workers.h"
+#include <surfkit/view/constants.h>
+#include <surfkit/view/view_state.h>
+#include <surfkit/view/workers.h>
 
 using namespace surfkit;
 using surfkit_test::read_file;

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/font8x8.h"
-#include "platform/graphics.h"
+#include <surfkit/platform/font8x8.h>
+#include <surfkit/platform/graphics.h>
 #include "support/fixtures.h"
 
 namespace {

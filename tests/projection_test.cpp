@@ -6,11 +6,11 @@
 #include <limits>
 
 #include "driver/scene.h"
-#include "platform/graphics.h"
+#include <surfkit/platform/graphics.h>
 #include "support/fixtures.h"
-#include "view/axes.h"
-#include "view/projection.h"
-#include "view/view_state.h"
+#include <surfkit/view/axes.h>
+#include <surfkit/view/projection.h>
+#include <surfkit/view/view_state.h>
 
 namespace {
 

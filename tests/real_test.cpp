@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "view/constants.h"
-#include "view/real.h"
+#include <surfkit/view/constants.h>
+#include <surfkit/view/real.h>
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "files/settings_file.h"
-#include "render/renderers.h"
+#include <surfkit/files/settings_file.h>
+#include <surfkit/render/renderers.h>
 #include "support/fixtures.h"
 #include "support/patch_model.h"
-#include "view/view_state.h"
+#include <surfkit/view/view_state.h>
 
 using namespace surfkit;
 using namespace surfkit_test;

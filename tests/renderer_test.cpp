@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "driver/scene.h"
-#include "files/stream.h"
-#include "platform/graphics.h"
-#include "render/renderers.h"
+#include <surfkit/files/stream.h>
+#include <surfkit/platform/graphics.h>
+#include <surfkit/render/renderers.h>
 #include "support/fixtures.h"
 #include "support/patch_model.h"
-#include "view/view_state.h"
+#include <surfkit/view/view_state.h>
 
 using namespace surfkit;
 using surfkit_test::FileTest;

@@ -1,6 +1,6 @@
 // Tests of the safe save: the old file survives every failure, links are saved
 // through to their targets, permissions carry over, temporaries never collide.
-#include "files/safe_save.h"
+#include <surfkit/files/safe_save.h>
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "driver/scene.h"
-#include "platform/graphics.h"
+#include <surfkit/platform/graphics.h>
 #include "support/fixtures.h"
-#include "view/view_state.h"
+#include <surfkit/view/view_state.h>
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Tests of save_settings and load_settings: every field at its offset, the round
 // trip bit for bit, the refusal of short files, the name, failed writes.
-#include "files/settings_file.h"
+#include <surfkit/files/settings_file.h>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 #include "support/directory.h"
 #include "support/fixtures.h"
-#include "view/projection.h"
+#include <surfkit/view/projection.h>
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Surface normals by central differences, and the shading rule: shade, face
 // side and level.
-#include "render/shading.h"
+#include <surfkit/render/shading.h>
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "view/view_state.h"
+#include <surfkit/view/view_state.h>
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The stream layer: positioned reads and writes through its page cache agree
 // with a plain in-memory copy of the file, failures are reported, and only
 // regular files open.
-#include "files/stream.h"
+#include <surfkit/files/stream.h>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

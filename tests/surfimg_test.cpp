@@ -21,8 +21,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/palette.h"
+#include <surfkit/platform/graphics.h>
+#include <surfkit/platform/palette.h>
 #include "support/fixtures.h"
 
 namespace {

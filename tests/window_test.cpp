@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/graphics.h"
+#include <surfkit/platform/graphics.h>
 
 // Under LeakSanitizer: SDL 2 starts libdbus while it looks for a display and
 // never calls dbus_shutdown, so libdbus keeps a read buffer to the end of the

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "driver/scene.h"
-#include "platform/graphics.h"
+#include <surfkit/platform/graphics.h>
 #include "support/fixtures.h"
-#include "view/projection.h"
-#include "view/view_state.h"
-#include "view/workers.h"
-#include "wire/wireframe.h"
+#include <surfkit/view/projection.h>
+#include <surfkit/view/view_state.h>
+#include <surfkit/view/workers.h>
+#include <surfkit/wire/wireframe.h>
 
 namespace {
 

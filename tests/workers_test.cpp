@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "support/fixtures.h"
-#include "view/constants.h"
-#include "view/workers.h"
+#include <surfkit/view/constants.h>
+#include <surfkit/view/workers.h>
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "files/stream.h"
-#include "view/constants.h"
+#include <surfkit/files/stream.h>
+#include <surfkit/view/constants.h>
 
 namespace surfimg {
 

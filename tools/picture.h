@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/graphics.h"
+#include <surfkit/platform/graphics.h>
 
 namespace surfimg {
 

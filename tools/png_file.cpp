@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/palette.h"
+#include <surfkit/platform/palette.h>
 
 namespace surfimg {
 

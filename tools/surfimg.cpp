@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/graphics.h"
+#include <surfkit/platform/graphics.h>
 #include "tools/picture.h"
 #include "tools/png_file.h"
 

@@ -1,8 +1,8 @@
 // axes.cpp: the three world axes in perspective, with their labels.
-#include "view/axes.h"
+#include <surfkit/view/axes.h>
 
-#include "platform/graphics.h"
-#include "view/projection.h"
+#include <surfkit/platform/graphics.h>
+#include <surfkit/view/projection.h>
 
 namespace surfkit {
 

@@ -2,7 +2,7 @@
 #ifndef SURFKIT_VIEW_AXES_H
 #define SURFKIT_VIEW_AXES_H
 
-#include "view/real.h"
+#include <surfkit/view/real.h>
 
 namespace surfkit {
 

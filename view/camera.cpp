@@ -1,5 +1,5 @@
 // camera.cpp: the view state and setup_camera.
-#include "view/view_state.h"
+#include <surfkit/view/view_state.h>
 
 namespace surfkit {
 

@@ -4,7 +4,7 @@
 #ifndef SURFKIT_VIEW_CONSTANTS_H
 #define SURFKIT_VIEW_CONSTANTS_H
 
-#include "view/real.h"
+#include <surfkit/view/real.h>
 
 namespace surfkit {
 

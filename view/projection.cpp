@@ -1,8 +1,8 @@
 // projection.cpp: the projected drawing primitives (the projection itself is
 // inline in projection.h).
-#include "view/projection.h"
+#include <surfkit/view/projection.h>
 
-#include "platform/graphics.h"
+#include <surfkit/platform/graphics.h>
 
 namespace surfkit {
 

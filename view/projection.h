@@ -3,8 +3,8 @@
 #ifndef SURFKIT_VIEW_PROJECTION_H
 #define SURFKIT_VIEW_PROJECTION_H
 
-#include "view/real.h"
-#include "view/view_state.h"
+#include <surfkit/view/real.h>
+#include <surfkit/view/view_state.h>
 
 namespace surfkit {
 

@@ -1,5 +1,5 @@
 // real.cpp: the double-precision math wrappers.
-#include "view/real.h"
+#include <surfkit/view/real.h>
 
 #include <math.h>
 

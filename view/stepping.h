@@ -11,7 +11,7 @@
 #include <cmath>
 #include <limits>
 
-#include "view/real.h"
+#include <surfkit/view/real.h>
 
 namespace surfkit {
 

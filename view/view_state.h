@@ -2,8 +2,8 @@
 #ifndef SURFKIT_VIEW_VIEW_STATE_H
 #define SURFKIT_VIEW_VIEW_STATE_H
 
-#include "view/constants.h"
-#include "view/real.h"
+#include <surfkit/view/constants.h>
+#include <surfkit/view/real.h>
 
 namespace surfkit {
 

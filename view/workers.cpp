@@ -1,5 +1,5 @@
 // workers.cpp: the setting and the small fixed pool behind parallel_for.
-#include "view/workers.h"
+#include <surfkit/view/workers.h>
 
 #include <pthread.h>
 #include <sched.h>
@@ -10,7 +10,7 @@
 #include <new>
 #include <thread>
 
-#include "view/constants.h"
+#include <surfkit/view/constants.h>
 
 namespace surfkit {
 

@@ -1,13 +1,13 @@
 // wireframe.cpp: draw_wireframe. One walk over the mesh (walk_mesh) feeds either
 // the direct drawer (one thread) or the pipelined batch drawer (workers on).
-#include "wire/wireframe.h"
+#include <surfkit/wire/wireframe.h>
 
-#include "platform/graphics.h"
-#include "view/constants.h"
-#include "view/projection.h"
-#include "view/stepping.h"
-#include "view/view_state.h"
-#include "view/workers.h"
+#include <surfkit/platform/graphics.h>
+#include <surfkit/view/constants.h>
+#include <surfkit/view/projection.h>
+#include <surfkit/view/stepping.h>
+#include <surfkit/view/view_state.h>
+#include <surfkit/view/workers.h>
 
 namespace surfkit {
 

@@ -2,7 +2,7 @@
 #ifndef SURFKIT_WIRE_WIREFRAME_H
 #define SURFKIT_WIRE_WIREFRAME_H
 
-#include "view/real.h"
+#include <surfkit/view/real.h>
 
 namespace surfkit {
 

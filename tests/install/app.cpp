@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "files/image_file.h"
-#include "platform/graphics.h"
-#include "view/projection.h"
-#include "view/view_state.h"
+#include <surfkit/files/image_file.h>
+#include <surfkit/platform/graphics.h>
+#include <surfkit/view/projection.h>
+#include <surfkit/view/view_state.h>
 
 static int fail(const char* what) {
   std::fprintf(stderr, "app: %s\n", what);

@@ -10,7 +10,7 @@ if(SURFKIT_HAVE_SDL2 AND X11_FOUND)
   surfkit_exact_arithmetic(window_probe)
   add_executable(window_x ${CMAKE_CURRENT_LIST_DIR}/window_x.cpp)
   target_link_libraries(window_x PRIVATE X11::X11)
-  target_include_directories(window_x PRIVATE ${PROJECT_SOURCE_DIR})
+  target_include_directories(window_x PRIVATE ${SURFKIT_INCLUDE_DIR})
   surfkit_exact_arithmetic(window_x)
   foreach(case ${window_cases})
     add_test(NAME window_${case}

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/graphics.h"
+#include <surfkit/platform/graphics.h>
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/palette.h"
+#include <surfkit/platform/graphics.h>
+#include <surfkit/platform/palette.h>
 
 namespace {
 

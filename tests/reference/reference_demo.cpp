@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/font8x8.h"
+#include <surfkit/platform/font8x8.h>
 
 namespace {
 

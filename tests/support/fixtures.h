@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "view/view_state.h"
+#include <surfkit/platform/graphics.h>
+#include <surfkit/view/view_state.h>
 
 namespace surfkit_test {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "support/fixtures.h"
-#include "view/view_state.h"
+#include <surfkit/view/view_state.h>
 
 namespace surfkit_test::model {
 

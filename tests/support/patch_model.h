@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "view/real.h"
+#include <surfkit/view/real.h>
 
 namespace surfkit_test::model {
 
