@@ -4,6 +4,7 @@
 
 #include "driver/scene.h"
 #include <surfkit/platform/graphics.h>
+#include <surfkit/platform/graphics_local.h>
 #include <surfkit/view/workers.h>
 
 namespace {

@@ -9,6 +9,7 @@
 // page is evicted (least recently used first), at stream_flush and at
 // stream_close; a write the file refuses (EFBIG, ENOSPC) marks the stream failed.
 #include <surfkit/files/stream.h>
+#include <surfkit/files/stream_local.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -30,10 +30,6 @@ int stream_close(FileStream* stream);
 // True once a write, a flush or a read of this stream has failed.
 bool stream_failed(const FileStream* stream);
 
-// Test seam: the next `count` opens in `mode` fail as if the file could not be
-// opened (count 0 ends it). Lets tests provoke a failing reopen as root.
-void stream_fail_next_opens(const char* mode, int count);
-
 }  // namespace surfkit
 
 #endif

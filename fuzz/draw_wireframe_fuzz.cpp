@@ -26,6 +26,7 @@
 #include "fuzz_scene.h"
 #include "fuzz_support.h"
 #include <surfkit/platform/graphics.h>
+#include <surfkit/platform/graphics_local.h>
 #include <surfkit/view/stepping.h>
 #include <surfkit/view/workers.h>
 #include <surfkit/wire/wireframe.h>

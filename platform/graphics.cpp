@@ -1,5 +1,6 @@
 // graphics.cpp: the in-memory frame buffer behind the graphics operations.
 #include <surfkit/platform/graphics.h>
+#include <surfkit/platform/graphics_local.h>
 
 #include <surfkit/platform/font8x8.h>
 #include <surfkit/platform/window.h>
@@ -20,10 +21,12 @@ struct GraphicsState {
   LineObserver line_observer = nullptr;
   bool window_allowed = true;  // initgraph may try to open a window
   unsigned draws_since_refresh = 0;  // window refresh is checked every so many draws
-  std::uint8_t pixels[frame_width * frame_height] = {};
 };
 
-GraphicsState graphics;  // the one screen
+GraphicsState graphics;  // the one screen's state
+// The one screen's pixels, kept apart from the state so that they take zero-initialised
+// storage: an initialised member would put the whole record, 300 KB, in the program file.
+std::uint8_t frame_buffer[frame_width * frame_height];
 
 // How many drawing calls pass between two looks at the window's clock.
 constexpr unsigned refresh_check_interval = 4096;
@@ -33,13 +36,13 @@ inline bool on_screen(int x, int y) {
 }
 
 inline void set_pixel(int x, int y, int color) {
-  if (on_screen(x, y)) graphics.pixels[y * frame_width + x] = static_cast<std::uint8_t>(color & 15);
+  if (on_screen(x, y)) frame_buffer[y * frame_width + x] = static_cast<std::uint8_t>(color & 15);
 }
 
 inline void note_draw() {
   if (++graphics.draws_since_refresh >= refresh_check_interval) {
     graphics.draws_since_refresh = 0;
-    if (window_is_open()) window_refresh_if_due(graphics.pixels);
+    if (window_is_open()) window_refresh_if_due(frame_buffer);
   }
 }
 
@@ -48,7 +51,7 @@ inline void note_draw() {
 int registerbgidriver(const BgiDriver* driver) { return driver == &egavga_driver ? 0 : -1; }
 
 void initgraph(int* driver, int* mode, const char*) {
-  std::memset(graphics.pixels, 0, sizeof graphics.pixels);
+  std::memset(frame_buffer, 0, sizeof frame_buffer);
   graphics.active = true;
   graphics.result = graph_ok;
   graphics.color = 15;
@@ -109,7 +112,7 @@ void putpixel(Word x, Word y, Word color) {
 
 Word getpixel(Word x, Word y) {
   if (!graphics.active || !on_screen(x, y)) return 0;
-  return graphics.pixels[y * frame_width + x];
+  return frame_buffer[y * frame_width + x];
 }
 
 void outtextxy(Word x, Word y, const char* text) {
@@ -126,7 +129,7 @@ void outtextxy(Word x, Word y, const char* text) {
   }
 }
 
-const std::uint8_t* frame_pixels() { return graphics.pixels; }
+const std::uint8_t* frame_pixels() { return frame_buffer; }
 bool window_shown() { return window_is_open(); }
 void set_line_observer(LineObserver observer) { graphics.line_observer = observer; }
 void set_window_allowed(bool allowed) { graphics.window_allowed = allowed; }

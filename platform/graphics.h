@@ -57,11 +57,6 @@ int getch();
 const std::uint8_t* frame_pixels();  // frame_width * frame_height colour indices
 bool window_shown();                 // a window is open on a display
 
-// Called with the end points of every line() call before it is drawn; nullptr
-// to stop. Lets a test record the segments a routine draws.
-using LineObserver = void (*)(Word x1, Word y1, Word x2, Word y2);
-void set_line_observer(LineObserver observer);
-
 // Whether initgraph may open a window (on by default). Tests and tools that must
 // stay headless whatever the display turn it off before initgraph.
 void set_window_allowed(bool allowed);

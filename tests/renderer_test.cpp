@@ -11,6 +11,7 @@
 
 #include "driver/scene.h"
 #include <surfkit/files/stream.h>
+#include <surfkit/files/stream_local.h>
 #include <surfkit/platform/graphics.h>
 #include <surfkit/render/renderers.h>
 #include "support/fixtures.h"

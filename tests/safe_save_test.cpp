@@ -1,6 +1,7 @@
 // Tests of the safe save: the old file survives every failure, links are saved
 // through to their targets, permissions carry over, temporaries never collide.
 #include <surfkit/files/safe_save.h>
+#include <surfkit/files/stream_local.h>
 
 #include <gtest/gtest.h>
 

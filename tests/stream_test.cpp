@@ -2,6 +2,7 @@
 // with a plain in-memory copy of the file, failures are reported, and only
 // regular files open.
 #include <surfkit/files/stream.h>
+#include <surfkit/files/stream_local.h>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

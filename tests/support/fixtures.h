@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <surfkit/platform/graphics.h>
+#include <surfkit/platform/graphics_local.h>
 #include <surfkit/view/view_state.h>
 
 namespace surfkit_test {
