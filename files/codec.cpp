@@ -1,4 +1,5 @@
-// codec.cpp: words and 10-byte Reals to and from bytes, by arithmetic on the value.
+// codec.cpp: words to and from bytes, and the codec of 10-byte Reals by arithmetic
+// on the value (the one machines without the x87 layout in memory use).
 #include <surfkit/files/codec.h>
 
 #include <cmath>
@@ -59,7 +60,7 @@ Word decode_word(const unsigned char* in) {
   return static_cast<Word>(static_cast<std::uint16_t>(in[0] | (in[1] << 8)));
 }
 
-void encode_real(Real value, unsigned char* out) {
+void encode_real_by_value(Real value, unsigned char* out) {
   const unsigned sign = std::signbit(value) ? 0x8000u : 0u;
   if (std::isnan(value)) return put_fields(integer_bit | quiet_bit, sign | exponent_all_ones, out);
   if (std::isinf(value)) return put_fields(integer_bit, sign | exponent_all_ones, out);
@@ -76,7 +77,7 @@ void encode_real(Real value, unsigned char* out) {
   put_fields(significand, sign | static_cast<unsigned>(biased), out);
 }
 
-Real decode_real(const unsigned char* in) {
+Real decode_real_by_value(const unsigned char* in) {
   // Written as one expression so that the compiler makes it a single load on a
   // little-endian machine (a shifting loop stays eight loads).
   const std::uint64_t significand =

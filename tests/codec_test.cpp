@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <ostream>
+#include <string>
 
 #include <surfkit/files/codec.h>
 #include <surfkit/view/real.h>
@@ -18,12 +20,23 @@ using Bytes10 = std::array<unsigned char, 10>;
 
 constexpr unsigned char kGuard = 0xA5;
 
+// The codec the files use, and the one by arithmetic that machines without the
+// x87 layout in memory use: both are compiled and tested here.
+struct Codec {
+  const char* name;
+  void (*encode)(Real, unsigned char*);
+  Real (*decode)(const unsigned char*);
+};
+void PrintTo(const Codec& codec, std::ostream* os) { *os << codec.name; }
+const Codec kFileCodec = {"file_codec", surfkit::encode_real, surfkit::decode_real};
+const Codec kValueCodec = {"by_value", surfkit::encode_real_by_value, surfkit::decode_real_by_value};
+
 // Encodes into the middle of a guarded buffer and checks that exactly ten bytes
 // were written (a memcpy of the 16-byte long double would spill over).
-Bytes10 encode(Real value) {
+Bytes10 encode(Real value, const Codec& codec = kFileCodec) {
   unsigned char buffer[14];
   std::memset(buffer, kGuard, sizeof buffer);
-  surfkit::encode_real(value, buffer + 2);
+  codec.encode(value, buffer + 2);
   EXPECT_EQ(kGuard, buffer[0]);
   EXPECT_EQ(kGuard, buffer[1]);
   EXPECT_EQ(kGuard, buffer[12]);
@@ -67,25 +80,30 @@ const RealCase kRealCases[] = {
     {"quiet_nan", std::numeric_limits<Real>::quiet_NaN(), {0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x7F}},
 };
 
-TEST(CodecRealTest, EncodesTheHandWorkedBytes) {
+class CodecRealTest : public ::testing::TestWithParam<Codec> {};
+
+INSTANTIATE_TEST_SUITE_P(BothCodecs, CodecRealTest, ::testing::Values(kFileCodec, kValueCodec),
+                         [](const ::testing::TestParamInfo<Codec>& info) { return std::string(info.param.name); });
+
+TEST_P(CodecRealTest, EncodesTheHandWorkedBytes) {
   for (const RealCase& c : kRealCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.bytes, encode(c.value));
+    EXPECT_EQ(c.bytes, encode(c.value, GetParam()));
   }
 }
 
-TEST(CodecRealTest, DecodesTheHandWorkedBytes) {
+TEST_P(CodecRealTest, DecodesTheHandWorkedBytes) {
   for (const RealCase& c : kRealCases) {
     SCOPED_TRACE(c.name);
-    const Real got = surfkit::decode_real(c.bytes.data());
+    const Real got = GetParam().decode(c.bytes.data());
     EXPECT_TRUE(same_real(c.value, got)) << double(got);
   }
 }
 
-TEST(CodecRealTest, NegativeNanKeepsItsSign) {
+TEST_P(CodecRealTest, NegativeNanKeepsItsSign) {
   const Real nan = -std::numeric_limits<Real>::quiet_NaN();
-  EXPECT_EQ((Bytes10{0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0xFF}), encode(nan));
-  EXPECT_TRUE(same_real(nan, surfkit::decode_real(encode(nan).data())));
+  EXPECT_EQ((Bytes10{0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0xFF}), encode(nan, GetParam()));
+  EXPECT_TRUE(same_real(nan, GetParam().decode(encode(nan, GetParam()).data())));
 }
 
 // Deterministic spread of Reals over the whole exponent range, both signs.
@@ -98,21 +116,23 @@ Real spread_value(std::uint64_t& state) {
   return (state & 1) ? -magnitude : magnitude;
 }
 
-TEST(CodecRealTest, RoundTripsEveryValueExactly) {
+TEST_P(CodecRealTest, RoundTripsEveryValueExactly) {
+  const Codec& codec = GetParam();
   std::uint64_t state = 12345;
   for (int i = 0; i < 20000; ++i) {
     const Real v = spread_value(state);
-    const Real back = surfkit::decode_real(encode(v).data());
+    const Real back = codec.decode(encode(v, codec).data());
     ASSERT_TRUE(same_real(v, back)) << i;
   }
   // Subnormals: every significand bit pattern stands for itself.
   for (int shift = 0; shift < 63; ++shift) {
     const Real v = std::ldexp(Real(0x5A5A5A5A5A5A5A5Aull >> shift), -16445);
-    ASSERT_TRUE(same_real(v, surfkit::decode_real(encode(v).data()))) << shift;
+    ASSERT_TRUE(same_real(v, codec.decode(encode(v, codec).data()))) << shift;
   }
 }
 
-TEST(CodecRealTest, CanonicalBytesRoundTripUnchanged) {
+TEST_P(CodecRealTest, CanonicalBytesRoundTripUnchanged) {
+  const Codec& codec = GetParam();
   std::uint64_t state = 99;
   for (int i = 0; i < 20000; ++i) {
     Bytes10 b;
@@ -123,24 +143,67 @@ TEST(CodecRealTest, CanonicalBytesRoundTripUnchanged) {
     b[7] |= 0x80;  // integer bit set
     const unsigned exponent = (b[8] | (b[9] << 8)) & 0x7FFFu;
     if (exponent == 0 || exponent == 0x7FFF) b[8] = 0x10;  // keep to normal numbers
+    ASSERT_EQ(b, encode(codec.decode(b.data()), codec)) << i;
+  }
+}
+
+// Encodings no arithmetic produces, each with its ten bytes (significand low
+// byte first, then sign and exponent low byte first).
+const RealCase kOddEncodings[] = {
+    // A NaN a surface function may return, its payload in the low significand bits.
+    {"nan_payload", 0, {0x00, 0x08, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x7F}},
+    {"negative_nan_payload", 0, {0x34, 0x12, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0xFF}},
+    {"signalling_nan", 0, {1, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x7F}},
+    {"pseudo_infinity", 0, {0, 0, 0, 0, 0, 0, 0, 0x00, 0xFF, 0x7F}},
+    {"pseudo_nan", 0, {5, 0, 0, 0, 0, 0, 0, 0x40, 0xFF, 0xFF}},
+    {"unnormal", 0, {0, 0, 0, 0, 0, 0, 0, 0x40, 0xFF, 0x3F}},
+    {"unnormal_zero_significand", 0, {0, 0, 0, 0, 0, 0, 0, 0, 0x34, 0x12}},
+    {"pseudo_denormal", 0, {0, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0x00}},
+    {"negative_pseudo_denormal", 0, {7, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0x80}},
+};
+
+// The file codec keeps every encoding: the bytes read are the bytes written back.
+TEST(CodecFileRealTest, OddEncodingsKeepTheirBytes) {
+  if (!surfkit::real_bytes_in_memory) GTEST_SKIP() << "long double is not the x87 format here";
+  for (const RealCase& c : kOddEncodings) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.bytes, encode(surfkit::decode_real(c.bytes.data())));
+  }
+  std::uint64_t state = 7;
+  for (int i = 0; i < 100000; ++i) {
+    Bytes10 b;
+    for (auto& byte : b) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      byte = static_cast<unsigned char>(state >> 56);
+    }
     ASSERT_EQ(b, encode(surfkit::decode_real(b.data()))) << i;
   }
 }
 
-TEST(CodecRealTest, NonCanonicalBytesDecodeToTheirValue) {
+// A NaN made by arithmetic keeps its payload on the way out, as the patch file's depth would.
+TEST(CodecFileRealTest, NanPayloadOfAComputedValueIsStored) {
+  if (!surfkit::real_bytes_in_memory) GTEST_SKIP() << "long double is not the x87 format here";
+  const Bytes10 payload = {0x00, 0x08, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x7F};
+  volatile Real nan = surfkit::decode_real(payload.data());
+  volatile Real one = 1;
+  const Real sum = nan + one;  // x87 arithmetic propagates a quiet NaN's payload
+  EXPECT_EQ(payload, encode(sum));
+}
+
+TEST(CodecValueRealTest, NonCanonicalBytesDecodeToTheirValue) {
   // Unnormal: integer bit clear with a normal exponent: 0.5 * 2^0.
   const Bytes10 unnormal = {0, 0, 0, 0, 0, 0, 0, 0x40, 0xFF, 0x3F};
-  EXPECT_EQ(Real(0.5), surfkit::decode_real(unnormal.data()));
+  EXPECT_EQ(Real(0.5), surfkit::decode_real_by_value(unnormal.data()));
   // Pseudo-denormal: integer bit set with exponent 0: the smallest normal.
   const Bytes10 pseudo_denormal = {0, 0, 0, 0, 0, 0, 0, 0x80, 0, 0};
-  EXPECT_EQ(std::numeric_limits<Real>::min(), surfkit::decode_real(pseudo_denormal.data()));
+  EXPECT_EQ(std::numeric_limits<Real>::min(), surfkit::decode_real_by_value(pseudo_denormal.data()));
   // A signalling NaN pattern still decodes as a NaN.
   const Bytes10 signalling = {1, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x7F};
-  EXPECT_TRUE(std::isnan(surfkit::decode_real(signalling.data())));
+  EXPECT_TRUE(std::isnan(surfkit::decode_real_by_value(signalling.data())));
 }
 
 // The decode by ldexp alone, written out independently of the codec: what every
-// encoding denotes. decode_real takes a shorter road for normal encodings.
+// encoding denotes. decode_real_by_value takes a shorter road for normal encodings.
 Real value_by_ldexp(const Bytes10& b) {
   std::uint64_t sig = 0;
   for (int i = 7; i >= 0; --i) sig = (sig << 8) | b[i];
@@ -161,7 +224,7 @@ Bytes10 memory_bits(Real v) {
   return out;
 }
 
-TEST(CodecRealTest, DecodeAgreesWithLdexpBitForBitOnAnyBytes) {
+TEST(CodecValueRealTest, DecodeAgreesWithLdexpBitForBitOnAnyBytes) {
   std::uint64_t state = 2024;
   auto next_byte = [&] {
     state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -181,7 +244,7 @@ TEST(CodecRealTest, DecodeAgreesWithLdexpBitForBitOnAnyBytes) {
       const unsigned se = exponent | ((round & 4) ? 0x8000u : 0u);
       b[8] = static_cast<unsigned char>(se & 0xFF);
       b[9] = static_cast<unsigned char>(se >> 8);
-      ASSERT_EQ(memory_bits(value_by_ldexp(b)), memory_bits(surfkit::decode_real(b.data())))
+      ASSERT_EQ(memory_bits(value_by_ldexp(b)), memory_bits(surfkit::decode_real_by_value(b.data())))
           << "exponent " << exponent << " round " << round;
     }
   }
@@ -189,7 +252,7 @@ TEST(CodecRealTest, DecodeAgreesWithLdexpBitForBitOnAnyBytes) {
   for (int i = 0; i < 200000; ++i) {
     Bytes10 b;
     for (auto& byte : b) byte = next_byte();
-    ASSERT_EQ(memory_bits(value_by_ldexp(b)), memory_bits(surfkit::decode_real(b.data()))) << i;
+    ASSERT_EQ(memory_bits(value_by_ldexp(b)), memory_bits(surfkit::decode_real_by_value(b.data()))) << i;
   }
 }
 

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "support/fixtures.h"
+#include <surfkit/files/codec.h>
 #include <surfkit/view/view_state.h>
 
 namespace {
@@ -171,6 +174,68 @@ TEST_F(PatchFileTest, RecordLayoutByteByByte) {
   EXPECT_EQ(back.surface_id, 2);
   EXPECT_EQ(surfkit::read_patch_key(file, 0), 1.0);
   surfkit::stream_close(file);
+}
+
+// Depths and shades in encodings no arithmetic rounds to (a NaN's payload, both
+// infinities, -0, denormals, pseudo-denormals, unnormals) keep their ten bytes
+// through write_patch, read_patch and a sort; the bytes are written out by hand.
+TEST_F(PatchFileTest, EveryRealEncodingKeepsItsBytesThroughTheFile) {
+  if (!surfkit::real_bytes_in_memory) GTEST_SKIP() << "long double is not the x87 format here";
+  using Ten = std::array<unsigned char, 10>;
+  const Ten encodings[] = {
+      {0x00, 0x08, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x7F},  // quiet NaN, significand 0xC000000000000800
+      {0x34, 0x12, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0xFF},  // negative NaN with a payload
+      {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x7F},        // +infinity
+      {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0xFF},        // -infinity
+      {0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x80},           // -0
+      {1, 0, 0, 0, 0, 0, 0, 0, 0, 0},                 // the least denormal
+      {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0x80},  // the greatest negative denormal
+      {3, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0x00},        // pseudo-denormal
+      {0, 0, 0, 0, 0, 0, 0, 0x40, 0xFF, 0x3F},        // unnormal
+      {0, 0, 0, 0, 0, 0, 0, 0x00, 0xFF, 0x7F},        // pseudo-infinity
+  };
+  std::vector<unsigned char> want;
+  FileStream* file = surfkit::stream_open("ODD.DAT", "wb");
+  ASSERT_NE(file, nullptr);
+  for (const Ten& e : encodings) {
+    // Depth: the odd encoding; shade: the next one round, so both fields are tried.
+    const Ten& shade = encodings[(&e - encodings + 1) % std::size(encodings)];
+    PatchRecord r = {};
+    r.depth = surfkit::decode_real(e.data());
+    r.shade = surfkit::decode_real(shade.data());
+    r.surface_id = 1;
+    ASSERT_EQ(surfkit::write_patch(file, r), 1);
+    want.insert(want.end(), e.begin(), e.end());
+    want.insert(want.end(), 16, 0);  // the eight corner words
+    want.insert(want.end(), shade.begin(), shade.end());
+    want.insert(want.end(), {1, 0});
+  }
+  ASSERT_EQ(surfkit::stream_close(file), 1);
+  ASSERT_EQ(read_file("ODD.DAT"), want);
+
+  // Read back and written again, each record is its own bytes.
+  file = surfkit::stream_open("ODD.DAT", "rb");
+  ASSERT_NE(file, nullptr);
+  for (RecordIndex k = 0; k < static_cast<RecordIndex>(std::size(encodings)); ++k) {
+    PatchRecord r = {};
+    surfkit::read_patch(file, k, r);
+    unsigned char again[rb];
+    surfkit::encode_patch(r, again);
+    EXPECT_TRUE(std::equal(again, again + rb, want.begin() + k * rb)) << k;
+  }
+  surfkit::stream_close(file);
+
+  // Sorted, the file holds the same records, each whole.
+  std::vector<std::vector<unsigned char>> before, after;
+  const std::vector<unsigned char> sorted = sort_on_disk("ODD.DAT");
+  ASSERT_EQ(sorted.size(), want.size());
+  for (std::size_t k = 0; k < want.size(); k += rb) {
+    before.emplace_back(want.begin() + static_cast<long>(k), want.begin() + static_cast<long>(k + rb));
+    after.emplace_back(sorted.begin() + static_cast<long>(k), sorted.begin() + static_cast<long>(k + rb));
+  }
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(before, after);
 }
 
 // Records not there whole: the record area keeps its contents and the key is 0.

@@ -2,11 +2,13 @@
 // drawings, names with an extension, and a patch file that cannot be written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <surfkit/files/codec.h>
 #include <surfkit/files/settings_file.h>
 #include <surfkit/render/renderers.h>
 #include "support/fixtures.h"
@@ -134,6 +136,27 @@ TEST_F(RenderSurfaceTest, NameWithAnExtensionNamesBothFilesAndStaysUnchanged) {
   EXPECT_EQ(file_size("PIC.DAT"), 16 * 38);
   EXPECT_EQ(file_size("PIC.CFG"), settings_file_bytes);
   EXPECT_EQ(file_size("PIC.OLD"), -1);
+}
+
+// A surface whose x is a NaN with a payload: every corner's distance, so every
+// depth, is that NaN (the payload's bit survives the square root's double), and
+// the file holds its bytes 00 08 00 00 00 00 00 C0 FF 7F.
+Real nan_payload_x(Real, Real) {
+  const unsigned char bytes[10] = {0x00, 0x08, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x7F};
+  Real value = 0;
+  std::memcpy(&value, bytes, 10);
+  return value;
+}
+
+TEST_F(RenderSurfaceTest, NanPayloadOfASurfaceReachesThePatchFile) {
+  if (!real_bytes_in_memory) GTEST_SKIP() << "long double is not the x87 format here";
+  Box box = {};
+  render_surface(nan_payload_x, plane_y, plane_z, 0, 1, 0, 1, box, style, "NAN", -1);
+  const std::vector<RecordBytes> records = file_records("NAN.DAT");
+  ASSERT_EQ(records.size(), 16u);
+  const RecordBytes want_depth_from = {0x00, 0x08, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x7F};
+  for (const RecordBytes& r : records)
+    EXPECT_TRUE(std::equal(r.begin(), r.begin() + 10, want_depth_from.begin())) << "depth bytes";
 }
 
 TEST_F(RenderSurfaceTest, PatchFileThatCannotBeWrittenDrawsNothingAndSavesNoSettings) {

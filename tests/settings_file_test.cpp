@@ -7,12 +7,14 @@
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "support/directory.h"
 #include "support/fixtures.h"
+#include <surfkit/files/codec.h>
 #include <surfkit/view/projection.h>
 
 namespace {
@@ -221,6 +223,43 @@ TEST_F(SettingsFileTest, ShortOrMissingFileChangesNothing) {
     EXPECT_EQ(0, load("PIC", destinations));
     expect_same(before, before_view, destinations, surfkit::view_state);
   }
+}
+
+// The box and the corner distances load as stored, whatever their encoding, and
+// a load followed by a save writes the file again byte for byte. Each of the 15
+// Reals at offsets 18 to 158 gets one of the encodings, written here by hand.
+TEST_F(SettingsFileTest, OddEncodingsInTheBoxAndDistancesSurviveLoadAndSave) {
+  if (!surfkit::real_bytes_in_memory) GTEST_SKIP() << "long double is not the x87 format here";
+  const Bytes encodings[] = {
+      {0x00, 0x08, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x7F},  // quiet NaN, significand 0xC000000000000800
+      {0x34, 0x12, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0xFF},  // negative NaN with a payload
+      {1, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x7F},        // signalling NaN
+      {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x7F},        // +infinity
+      {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0xFF},        // -infinity
+      {0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x80},           // -0
+      {1, 0, 0, 0, 0, 0, 0, 0, 0, 0},                 // the least denormal
+      {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0x80},  // the greatest negative denormal
+      {0, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0x00},        // pseudo-denormal
+      {9, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0x80},        // negative pseudo-denormal
+      {0, 0, 0, 0, 0, 0, 0, 0x40, 0xFF, 0x3F},        // unnormal
+      {0, 0, 0, 0, 0, 0, 0, 0x00, 0x34, 0x12},        // unnormal, significand 0
+      {0, 0, 0, 0, 0, 0, 0, 0x00, 0xFF, 0x7F},        // pseudo-infinity
+      {5, 0, 0, 0, 0, 0, 0, 0x40, 0xFF, 0xFF},        // pseudo-NaN
+      {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0x7F},  // the greatest finite
+  };
+  set_sample_view();
+  ASSERT_EQ(1, save("GOOD", sample_settings()));
+  Bytes file = read_file("GOOD.CFG");
+  for (std::size_t i = 0; i < std::size(encodings); ++i)
+    std::copy(encodings[i].begin(), encodings[i].end(), file.begin() + 18 + 10 * static_cast<long>(i));
+  write_file("ODD.CFG", file);
+
+  Settings loaded = {};
+  ASSERT_EQ(1, load("ODD", loaded));
+  const std::vector<RealField> fields = real_fields(loaded, surfkit::view_state);
+  for (std::size_t i = 0; i < std::size(encodings); ++i) EXPECT_EQ(encodings[i], x87_bytes(fields[i].value)) << fields[i].name;
+  ASSERT_EQ(1, save("AGAIN", loaded));
+  EXPECT_EQ(file, read_file("AGAIN.CFG"));
 }
 
 TEST_F(SettingsFileTest, NameCutAtFirstDotAndCallerStringKept) {
