@@ -12,7 +12,6 @@
 #include <surfkit/intersect/intersection.h>
 #include <surfkit/intersect/newton.h>
 #include <surfkit/platform/graphics.h>
-#include <surfkit/view/constants.h>
 #include <surfkit/view/projection.h>
 #include <surfkit/view/stepping.h>
 #include <surfkit/view/view_state.h>

@@ -2,9 +2,11 @@
 #ifndef SURFKIT_FILES_FILE_NAME_H
 #define SURFKIT_FILES_FILE_NAME_H
 
-#include <surfkit/view/constants.h>
 
 namespace surfkit {
+
+// The work buffer of a name, its terminating NUL included.
+constexpr int file_name_capacity = 80;
 
 // The name of a file: the base name cut at its first '.' (wherever it stands,
 // also in a directory part; kept whole without one), then the extension with

@@ -8,7 +8,6 @@
 #include <surfkit/files/safe_save.h>
 #include <surfkit/files/stream.h>
 #include <surfkit/platform/graphics.h>
-#include <surfkit/view/constants.h>
 
 namespace surfkit {
 

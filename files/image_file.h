@@ -8,6 +8,10 @@
 
 namespace surfkit {
 
+constexpr const char* image_extension = ".IMG";
+// The byte that ends a picture when it is read back.
+constexpr unsigned char image_end_mark = 255;
+
 // Writes the whole screen to derive_file_name(name, ".IMG"); 1, or 0 when it
 // cannot be created or written completely.
 Word save_image(const char* name);

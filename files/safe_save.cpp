@@ -10,11 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <surfkit/view/constants.h>
 
 namespace surfkit {
 
 namespace {
+
+// The most symbolic links followed from a name to the file it saves, and the name
+// of the temporary file beside that file (mkstemp fills the X's).
+constexpr int save_link_limit = 40;
+constexpr const char* save_temporary_pattern = ".surfkit-XXXXXX";
 
 // Length of the directory part of path, its last '/' included; 0 when it has none.
 std::size_t directory_length(const char* path) {

@@ -4,7 +4,6 @@
 #include <surfkit/files/file_name.h>
 #include <surfkit/files/safe_save.h>
 #include <surfkit/files/stream.h>
-#include <surfkit/view/constants.h>
 
 namespace surfkit {
 

@@ -16,6 +16,8 @@
 
 namespace surfkit {
 
+constexpr const char* settings_extension = ".CFG";
+
 constexpr int settings_word_count = 9;
 constexpr int settings_real_count = 42;  // 15 of the rendering, 27 of the view state
 constexpr int settings_file_bytes = settings_word_count * word_bytes + settings_real_count * real_bytes;

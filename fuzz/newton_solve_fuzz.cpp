@@ -17,8 +17,8 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
+#include <surfkit/intersect/intersection.h>
 #include <surfkit/intersect/newton.h>
-#include <surfkit/view/constants.h>
 
 namespace {
 

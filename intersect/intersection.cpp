@@ -5,7 +5,6 @@
 #include <limits>
 
 #include <surfkit/intersect/newton_steps.h>
-#include <surfkit/view/constants.h>
 #include <surfkit/view/projection.h>
 #include <surfkit/view/stepping.h>
 #include <surfkit/view/workers.h>
@@ -177,6 +176,8 @@ void run_pass(const System& system, const Pass& pass, const Trace& trace, Real l
 // ---- Workers on: the solves of a batch of scan values shared out ------------
 // The scan values are taken in order on this thread, solved on all threads,
 // and their points plotted in order on this thread: the same points as above.
+constexpr int curve_batch_capacity = 2048;  // scan values solved per batch
+
 struct CurveBatch {
   Real t[curve_batch_capacity];
   Plotted point[curve_batch_capacity];

@@ -9,6 +9,12 @@
 
 namespace surfkit {
 
+// The tracer's solves: newton_solve's tolerance and step limit, and the largest
+// distance between the two surfaces' points at which a solution is plotted.
+constexpr Real newton_tolerance = Real(1e-8);
+constexpr Word newton_step_limit = 100;
+constexpr Real meet_tolerance = Real(1e-5);
+
 // The scan value of the current solve, per thread: the residuals read it. After
 // draw_intersection the calling thread's holds the last value solved for.
 extern thread_local constinit Real fixed_parameter;

@@ -8,6 +8,11 @@
 
 namespace surfkit {
 
+// The central-difference step of the Jacobian, and the |determinant| at or
+// below which it counts as singular.
+constexpr Real jacobian_step = Real(1e-6);
+constexpr Real singular_threshold = Real(1e-10);
+
 using ResidualFn = Real (*)(Real a, Real b, Real c);
 using Vector3 = std::array<Real, 3>;  // components 0, 1, 2
 using Matrix3 = std::array<Real, 9>;  // row by row: element (i, j) at 3i + j

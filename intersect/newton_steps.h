@@ -6,7 +6,6 @@
 #define SURFKIT_INTERSECT_NEWTON_STEPS_H
 
 #include <surfkit/intersect/newton.h>
-#include <surfkit/view/constants.h>
 #include <surfkit/view/real.h>
 
 namespace surfkit {

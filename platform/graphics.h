@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-namespace surfkit {
+#include <surfkit/platform/word.h>
 
-using Word = std::int16_t;
+namespace surfkit {
 
 // Screen of the one graphics mode, and the frame buffer's layout: one byte per
 // pixel (the colour index, 0 to 15), rows from the top, 640 bytes a row.

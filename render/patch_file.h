@@ -15,6 +15,7 @@
 
 namespace surfkit {
 
+constexpr const char* patch_extension = ".DAT";
 constexpr int patch_record_bytes = 38;
 
 struct PatchRecord {

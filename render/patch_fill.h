@@ -4,11 +4,13 @@
 
 #include <cstdint>
 
-#include <surfkit/view/constants.h>
 #include <surfkit/view/projection.h>
 #include <surfkit/view/real.h>
 
 namespace surfkit {
+
+// Points the outline of one triangle may have.
+constexpr int point_buffer_capacity = 3000;
 
 // The outline of the triangle being filled: rasterize_edge appends,
 // outline_triangle empties, fill_triangle reads entries 0 .. point_count - 1.

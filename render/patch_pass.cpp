@@ -5,7 +5,6 @@
 #include <surfkit/render/patch_fill.h>
 #include <surfkit/render/render_local.h>
 #include <surfkit/render/shading.h>
-#include <surfkit/view/constants.h>
 #include <surfkit/view/projection.h>
 #include <surfkit/view/stepping.h>
 #include <surfkit/view/workers.h>
@@ -13,6 +12,11 @@
 namespace surfkit {
 
 namespace {
+
+// Patch passes with workers: patches per batch (two batches alternate) and per
+// block (the unit of shared work).
+constexpr int patch_batch_capacity = 2048;
+constexpr int patch_block_size = 64;
 
 // A value replaces the maximum only when strictly greater, the minimum only when strictly less.
 inline void fold(Real value, Real& lo, Real& hi) {

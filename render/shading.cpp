@@ -3,10 +3,15 @@
 
 #include <cmath>
 
-#include <surfkit/view/constants.h>
 #include <surfkit/view/view_state.h>
 
 namespace surfkit {
+
+namespace {
+// level = trunc(((1 + shade) * shade_level_scale) / shade_level_divisor).
+constexpr Real shade_level_scale = Real(15.0);
+constexpr Real shade_level_divisor = Real(2.0);
+}  // namespace
 
 Word surface_normal(Real& nx, Real& ny, Real& nz, SurfaceFn x_fn, SurfaceFn y_fn, SurfaceFn z_fn, Real u, Real v) {
   const Real h = normal_step;

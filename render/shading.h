@@ -6,6 +6,9 @@
 
 namespace surfkit {
 
+// The central-difference step of surface normals, and the least usable length of one.
+constexpr Real normal_step = Real(1e-6);
+
 // dS/du x dS/dv at (u, v) by central differences of step normal_step, written
 // to nx, ny, nz always. 1 when its length is at least normal_step, else 0.
 Word surface_normal(Real& nx, Real& ny, Real& nz, SurfaceFn x_fn, SurfaceFn y_fn, SurfaceFn z_fn, Real u,

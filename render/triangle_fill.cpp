@@ -19,6 +19,9 @@ namespace surfkit {
 
 namespace {
 
+// The starting bounds of the span searches.
+constexpr int fill_search_bound = 10000;
+
 // Rows whose extremes one pass over the points gathers. A triangle on the screen
 // takes one band; one with corners near +/-32767 about nine.
 constexpr int band_rows = 4096;

@@ -6,7 +6,6 @@
 #include <string>
 
 #include <surfkit/files/file_name.h>
-#include <surfkit/view/constants.h>
 
 namespace {
 

@@ -4,7 +4,6 @@
 
 #include <sched.h>
 
-#include <surfkit/view/constants.h>
 #include <surfkit/view/workers.h>
 
 namespace {

@@ -16,7 +16,6 @@
 #include "driver/scene.h"
 #include <surfkit/platform/graphics.h>
 #include "support/fixtures.h"
-#include <surfkit/view/constants.h>
 #include <surfkit/view/projection.h>
 #include <surfkit/view/view_state.h>
 #include <surfkit/view/workers.h>

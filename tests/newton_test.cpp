@@ -1,5 +1,6 @@
 // newton_test.cpp: the Newton solver: its result codes, where it leaves x and
 // x_new, the central-difference Jacobian and the closed-form inverse.
+#include <surfkit/intersect/intersection.h>
 #include <surfkit/intersect/newton.h>
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <limits>
 #include <vector>
 
-#include <surfkit/view/constants.h>
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include <surfkit/render/render_local.h>
 #include <surfkit/render/renderers.h>
 #include "support/fixtures.h"
-#include <surfkit/view/constants.h>
 #include <surfkit/view/view_state.h>
 #include <surfkit/view/workers.h>
 

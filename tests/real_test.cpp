@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <limits>
 
-#include <surfkit/view/constants.h>
+#include <surfkit/intersect/intersection.h>
+#include <surfkit/intersect/newton.h>
+#include <surfkit/render/shading.h>
 #include <surfkit/view/real.h>
+#include <surfkit/view/view_state.h>
 
 namespace {
 

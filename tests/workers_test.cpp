@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "support/fixtures.h"
-#include <surfkit/view/constants.h>
 #include <surfkit/view/workers.h>
 
 namespace {

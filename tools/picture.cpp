@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include <surfkit/files/stream.h>
-#include <surfkit/view/constants.h>
+#include <surfkit/files/image_file.h>
 
 namespace surfimg {
 

@@ -6,15 +6,16 @@
 #include <cstdint>
 #include <limits>
 
+#include <surfkit/platform/word.h>
+
 namespace surfkit {
 
 // All geometry is computed in the 80-bit x87 extended format; the files store it too.
+// A decimal constant is the double value of its decimal held as a Real: Real(1e-6),
+// never 1e-6L, which is a different number.
 using Real = long double;
 static_assert(LDBL_MANT_DIG == 64 && std::numeric_limits<Real>::is_iec559,
               "Real must be the 80-bit IEEE 754 extended format");
-
-// A signed 16-bit word: screen coordinates, colours, patterns, file words.
-using Word = std::int16_t;
 
 // A component function of a parametric surface, called with (u, v).
 using SurfaceFn = Real (*)(Real u, Real v);

@@ -2,10 +2,23 @@
 #ifndef SURFKIT_VIEW_VIEW_STATE_H
 #define SURFKIT_VIEW_VIEW_STATE_H
 
-#include <surfkit/view/constants.h>
 #include <surfkit/view/real.h>
 
 namespace surfkit {
+
+// Start values of the view state's parameters.
+constexpr Real start_eye_distance = 10000;
+constexpr Real start_plane_distance = 2000;
+constexpr Real start_scale = 20;
+constexpr Real start_steps = 40;
+constexpr Real start_sample_step = Real(0.02);
+constexpr Real start_view_dir_x = 3;
+constexpr Real start_view_dir_y = 1;
+constexpr Real start_view_dir_z = Real(0.5);
+
+// Length of the probe along a world axis whose picture gives setup_camera the
+// screen's up and right axes (a 32-bit float).
+constexpr Real axis_probe_length = Real(10.0f);
 
 // A point or direction of the world.
 struct Vec3 {

@@ -10,7 +10,6 @@
 #include <new>
 #include <thread>
 
-#include <surfkit/view/constants.h>
 
 namespace surfkit {
 

@@ -16,6 +16,9 @@
 
 namespace surfkit {
 
+// At most this many threads share a routine's work, the caller's included.
+constexpr int worker_thread_limit = 32;
+
 // ---- The setting ----------------------------------------------------------------
 // n is clamped to 1 .. worker_thread_limit; 1, the start value, turns workers off.
 void set_worker_threads(int n);

@@ -3,7 +3,6 @@
 #include <surfkit/wire/wireframe.h>
 
 #include <surfkit/platform/graphics.h>
-#include <surfkit/view/constants.h>
 #include <surfkit/view/projection.h>
 #include <surfkit/view/stepping.h>
 #include <surfkit/view/view_state.h>
@@ -12,6 +11,12 @@
 namespace surfkit {
 
 namespace {
+
+// Meshes drawn with workers: samples per batch, samples of one curve per block
+// (the unit of shared work), and blocks per batch.
+constexpr int wire_batch_capacity = 16384;
+constexpr int wire_block_size = 256;
+constexpr int wire_batch_blocks = 256;
 
 struct Mesh {
   SurfaceFn x_fn, y_fn, z_fn;

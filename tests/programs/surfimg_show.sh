@@ -1,10 +1,10 @@
 #!/bin/sh
 # surfimg_show.sh: surfimg show on a private Xvfb server: the window opens at
 # 640x480 showing the picture, and a key press ends the tool with status 0.
-#   surfimg_show.sh <surfimg>
+#   surfimg_show.sh <surfimg> <window_x>
 # Exit status 77 (skipped) when Xvfb or xdotool is missing or no server starts.
 set -u
-surfimg=$1
+surfimg=$1 window_x=$2
 for tool in Xvfb xdotool; do
   command -v $tool >/dev/null 2>&1 || { echo "$tool is not installed"; exit 77; }
 done
@@ -45,15 +45,8 @@ id=$(timeout 10 xdotool search --sync --onlyvisible --name twosurf 2>/dev/null |
 [ -n "$id" ] || fail "no window within 10 s"
 xdotool getwindowgeometry "$id" | grep -q 'Geometry: 640x480' || fail "the window is not 640x480"
 
-# The picture, looked at from outside when xwd and ImageMagick are there.
-if command -v xwd >/dev/null 2>&1 && command -v convert >/dev/null 2>&1; then
-  tries=0
-  until xwd -id "$id" -silent 2>/dev/null | convert xwd:- -crop 1x1+320+240 txt:- 2>/dev/null | grep -qi '#FFFF55'; do
-    [ $tries -ge 50 ] && fail "the window does not show the picture's yellow"
-    tries=$((tries + 1))
-    sleep 0.1
-  done
-fi
+# Every pixel of the window, looked at from outside, is the picture's yellow.
+"$window_x" match "$id" "$work/pic.img" 5 || fail "the window does not show the picture"
 
 xdotool windowfocus --sync "$id" key a || fail "xdotool could not press a key"
 tries=0
