@@ -221,6 +221,10 @@ const Case cases[] = {
     {"disk_full_keeps_old_output", {{"a.img", whole}, {"out.png", old_png}},
      {"png", "a.img", "out.png", "--scale", "8"}, 1, Message::one_line, "out.png", {"a.img", "out.png"}, "", "", 1,
      1000},
+    {"output_is_input", {{"a.img", whole}}, {"png", "a.img", "a.img"}, 1, Message::one_line, "image file itself",
+     {"a.img"}},
+    {"output_is_input_by_other_name", {{"a.img", whole}}, {"png", "a.img", "./a.img"}, 1, Message::one_line,
+     "image file itself", {"a.img"}},
     {"scale_zero", {{"a.img", whole}}, {"png", "a.img", "out.png", "--scale", "0"}, 2, Message::one_line, "--scale",
      {"a.img"}},
     {"scale_too_big", {{"a.img", whole}}, {"png", "a.img", "out.png", "--scale", "17"}, 2, Message::one_line,
@@ -282,6 +286,37 @@ TEST(SurfimgTest, CommandLineTable) {
       expect_png_shows(c.png, expected_screen(*source), c.scale);
     }
   }
+}
+
+// An output that reaches the input through a link, either way round, is refused
+// with the input untouched; so is standard output sent into the input.
+TEST(SurfimgTest, OutputThatIsTheInputIsRefused) {
+  surfkit_test::ScratchDir dir;
+  surfkit_test::write_file("a.img", whole);
+  ASSERT_EQ(symlink("a.img", "link.png"), 0);
+  ASSERT_EQ(symlink("a.img", "link.img"), 0);
+  ASSERT_EQ(link("a.img", "hard.png"), 0);
+  const std::vector<std::vector<std::string>> commands = {
+      {"png", "a.img", "link.png"}, {"png", "link.img", "a.img"}, {"png", "a.img", "hard.png"}};
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[1] + " " + args[2]);
+    const ToolRun run = run_surfimg(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("image file itself"), std::string::npos) << run.err;
+    EXPECT_EQ(surfkit_test::read_file("a.img"), whole);
+  }
+}
+
+// "-" writes the PNG to standard output and no file.
+TEST(SurfimgTest, DashWritesStandardOutput) {
+  surfkit_test::ScratchDir dir;
+  surfkit_test::write_file("a.img", whole);
+  const ToolRun run = run_surfimg({"png", "a.img", "-", "--scale", "2"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(files_here(), std::set<std::string>{"a.img"});
+  surfkit_test::write_file("stdout.png", Bytes(run.out.begin(), run.out.end()));
+  expect_png_shows("stdout.png", expected_screen(whole), 2);
 }
 
 // The warning on a short file says what is wrong: only that case warns.

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include <surfkit/files/png_file.h>
 #include <surfkit/files/stream.h>
 #include <surfkit/files/image_file.h>
+#include <surfkit/view/failure.h>
 
 namespace surfimg {
 
@@ -51,6 +53,24 @@ void paint_picture(const Picture& picture) {
     surfkit::putpixel(static_cast<surfkit::Word>(k % width), static_cast<surfkit::Word>(k / width),
              static_cast<surfkit::Word>(static_cast<signed char>(picture.bytes[k])));
   }
+}
+
+int image_to_png(const char* image, const char* out, int scale, Picture* picture, char* reason, int reason_size) {
+  if (surfkit::same_file(image, out)) {
+    std::snprintf(reason, static_cast<std::size_t>(reason_size),
+                  "'%s' is the image file itself: refusing to write over it", out);
+    return 0;
+  }
+  if (!read_picture(image, picture, reason, reason_size)) return 0;
+  // Painted on the headless screen first, so that the PNG holds what load_image would show.
+  surfkit::set_window_allowed(false);
+  int driver = surfkit::detect_driver, mode = 0;
+  surfkit::initgraph(&driver, &mode, "");
+  paint_picture(*picture);
+  const int written = surfkit::save_png(out, scale);
+  surfkit::closegraph();
+  if (!written) std::snprintf(reason, static_cast<std::size_t>(reason_size), "%s", surfkit::failure_reason());
+  return written;
 }
 
 }  // namespace surfimg

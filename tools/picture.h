@@ -28,6 +28,14 @@ int read_picture(const char* path, Picture* picture, char* reason, int reason_si
 // left as it is (cleared after initgraph).
 void paint_picture(const Picture& picture);
 
+// surfimg's png: reads the image file at image (as read_picture) into picture and
+// writes it as a PNG at out (save_png's rules: "-" for standard output, a device
+// or FIFO written into, a regular file saved safely), showing what load_image
+// would paint on a cleared screen; starts headless graphics and closes it. An
+// out that is the image file itself (links followed) is refused before anything
+// is read or written. Returns 1; 0 with a one-line reason (no newline) in reason.
+int image_to_png(const char* image, const char* out, int scale, Picture* picture, char* reason, int reason_size);
+
 }  // namespace surfimg
 
 #endif

@@ -7,7 +7,6 @@
 
 #include <surfkit/platform/graphics.h>
 #include "tools/picture.h"
-#include "tools/png_file.h"
 
 namespace {
 
@@ -35,7 +34,10 @@ void print_usage(std::FILE* out) {
                "shorter than a whole screen (307200 bytes) is shown with a warning.\n"
                "\n"
                "  png   writes the picture as an indexed (palette) PNG. OUT.png appears only when\n"
-               "        complete: it is written under a temporary name beside it, then renamed.\n"
+               "        complete: it is written under a temporary name beside it, then renamed;\n"
+               "        a link is saved through and an existing file keeps its mode. '-' writes\n"
+               "        to standard output, and a device or FIFO is written into directly. An\n"
+               "        OUT.png that is IMAGE itself is refused.\n"
                "  show  shows the picture in a window until a key is pressed; needs a display.\n"
                "\n"
                "  --scale N  enlarges each pixel to N x N, N a whole number from %d to %d (default %d)\n"
@@ -126,10 +128,16 @@ int parse_command_line(int argc, char** argv, Command& command) {
 
 surfimg::Picture picture;  // 300 KB: kept out of the stack
 
-void start_graphics(bool window) {
-  surfkit::set_window_allowed(window);
+void start_window() {
+  surfkit::set_window_allowed(true);
   int driver = surfkit::detect_driver, mode = 0;
   surfkit::initgraph(&driver, &mode, "");
+}
+
+void warn_if_short(const char* image) {
+  if (picture.short_file)
+    complain(0, "warning: '%s' holds fewer bytes than a whole 640x480 screen (%lld): the rest is black", image,
+             static_cast<long long>(surfimg::screen_bytes));
 }
 
 }  // namespace
@@ -141,28 +149,22 @@ int main(int argc, char** argv) {
 
   const char* image = command.operands[0];
   char reason[4096 + 128];
-  if (!surfimg::read_picture(image, &picture, reason, sizeof reason)) return complain(exit_failed, "%s", reason);
-  if (picture.short_file)
-    complain(0, "warning: '%s' holds fewer bytes than a whole 640x480 screen (%lld): the rest is black", image,
-             static_cast<long long>(surfimg::screen_bytes));
-
-  if (std::strcmp(command.verb, "show") == 0) {
-    start_graphics(true);
-    if (!surfkit::window_shown()) {
-      surfkit::closegraph();
-      return complain(exit_failed, "show: no window could be opened (no display?)");
-    }
-    surfimg::paint_picture(picture);
-    surfkit::getch();
-    surfkit::closegraph();
+  if (std::strcmp(command.verb, "png") == 0) {
+    if (!surfimg::image_to_png(image, command.operands[1], command.scale, &picture, reason, sizeof reason))
+      return complain(exit_failed, "%s", reason);
+    warn_if_short(image);
     return exit_done;
   }
 
-  // Painted on the headless screen first, so that the PNG holds what load_image would show.
-  start_graphics(false);
+  if (!surfimg::read_picture(image, &picture, reason, sizeof reason)) return complain(exit_failed, "%s", reason);
+  warn_if_short(image);
+  start_window();
+  if (!surfkit::window_shown()) {
+    surfkit::closegraph();
+    return complain(exit_failed, "show: no window could be opened (no display?)");
+  }
   surfimg::paint_picture(picture);
-  const int written = surfimg::write_indexed_png(command.operands[1], surfkit::frame_pixels(), surfkit::frame_width,
-                                                 surfkit::frame_height, command.scale, reason, sizeof reason);
+  surfkit::getch();
   surfkit::closegraph();
-  return written ? exit_done : complain(exit_failed, "%s", reason);
+  return exit_done;
 }

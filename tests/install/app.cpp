@@ -5,7 +5,9 @@
 #include <vector>
 
 #include <surfkit/files/image_file.h>
+#include <surfkit/files/png_file.h>
 #include <surfkit/platform/graphics.h>
+#include <surfkit/view/failure.h>
 #include <surfkit/view/projection.h>
 #include <surfkit/view/view_state.h>
 
@@ -41,6 +43,8 @@ int main() {
   plot_point_color(0, 0, 0, 14);
   plot_point_color(0, 0, 1, 10);
   if (!save_image("APP")) return fail("save_image failed");
+  // The PNG writer links for a program of its own, libpng and all, where the package has it.
+  if (png_available() && !save_png("app_screen.png", 1)) return fail(failure_reason());
   closegraph();
 
   std::FILE* file = std::fopen("APP.IMG", "rb");
