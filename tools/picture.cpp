@@ -6,9 +6,9 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include <surfkit/files/image_file.h>
 #include <surfkit/files/png_file.h>
 #include <surfkit/files/stream.h>
-#include <surfkit/files/image_file.h>
 #include <surfkit/view/failure.h>
 
 namespace surfimg {
