@@ -1,0 +1,12 @@
+// module.cpp: the extension module surfkit: exact surface pictures from Python.
+#include "python/module.h"
+
+PYBIND11_MODULE(surfkit, m) {
+  m.doc() =
+      "surfkit: parametric surfaces in central perspective on a 640 x 480 screen of\n"
+      "16 colours, hidden surfaces and intersection curves drawn exactly.\n\n"
+      "render(scene) draws a scene file, its TOML text or a dict of the same\n"
+      "structure and returns an Image of colour numbers; to_rgb, palette and\n"
+      "save_png turn it into colours and files.";
+  surfkit_python::add_image_functions(m);
+}

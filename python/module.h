@@ -1,0 +1,27 @@
+// module.h: private to python/: the pieces the extension module is assembled from.
+#ifndef SURFKIT_PYTHON_MODULE_H
+#define SURFKIT_PYTHON_MODULE_H
+
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <mutex>
+
+namespace surfkit_python {
+
+// The toolkit's screen, view state and file writers are process-wide and unguarded:
+// every call that uses them holds this lock, taken after the GIL is released.
+std::mutex& toolkit_lock();
+
+// Image (the ndarray subclass), palette, to_rgb and save_png.
+void add_image_functions(pybind11::module_& m);
+
+// A surfkit.Image of the screen's shape (frame_height rows, frame_width columns), zeroed.
+pybind11::object new_screen_image();
+
+// render.
+void add_render_function(pybind11::module_& m);
+
+}  // namespace surfkit_python
+
+#endif
