@@ -4,17 +4,16 @@
 
 #include <pybind11/numpy.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include <surfkit/files/png_file.h>
 #include <surfkit/platform/graphics.h>
 #include <surfkit/platform/palette.h>
-
-#include "tools/png_file.h"
+#include <surfkit/view/failure.h>
 
 namespace py = pybind11;
 
@@ -26,7 +25,7 @@ namespace {
 // before this file's statics are destroyed).
 PyObject* image_type = nullptr;
 
-// The largest PNG enlargement: 16 makes a 10240 x 7680 picture.
+// The largest PNG enlargement: 16 makes a 10240 x 7680 picture of the screen.
 constexpr int max_png_scale = 16;
 
 // The colour numbers of an integer array, checked to lie in 0 .. 15, row by row.
@@ -82,10 +81,6 @@ py::array_t<std::uint8_t> to_rgb(const py::object& image) {
   return rgb;
 }
 
-// The writer sets its own handlers for these while its file is open and leaves
-// SIG_DFL behind; the interpreter's (its SIGINT for KeyboardInterrupt) are put back.
-constexpr int writer_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
-
 // The colours of a picture: a 2-D array of colour numbers.
 Colours read_picture(const py::handle& image, const char* routine) {
   Colours colours = read_colours(image, routine);
@@ -94,21 +89,18 @@ Colours read_picture(const py::handle& image, const char* routine) {
   return colours;
 }
 
-// Writes the picture as a PNG; OSError with the writer's one-line reason.
+// Writes the picture as a PNG; OSError with the toolkit's one-line reason.
 void write_png(const Colours& colours, const std::string& path, int scale) {
-  char reason[512] = "";
-  int written = 0;
+  std::string reason;
   {
     py::gil_scoped_release unlocked;
-    std::lock_guard<std::mutex> hold(toolkit_lock());
-    struct sigaction saved[std::size(writer_signals)];
-    for (std::size_t i = 0; i < std::size(writer_signals); ++i) sigaction(writer_signals[i], nullptr, &saved[i]);
-    written = surfimg::write_indexed_png(path.c_str(), colours.values.data(), static_cast<int>(colours.shape[1]),
-                                         static_cast<int>(colours.shape[0]), scale, reason, sizeof reason);
-    for (std::size_t i = 0; i < std::size(writer_signals); ++i) sigaction(writer_signals[i], &saved[i], nullptr);
+    std::lock_guard<std::mutex> hold(toolkit_lock());  // the writer keeps libpng's message in a global
+    if (!surfkit::write_png(path.c_str(), colours.values.data(), static_cast<int>(colours.shape[1]),
+                            static_cast<int>(colours.shape[0]), scale))
+      reason = surfkit::failure_reason();
   }
-  if (!written) {
-    PyErr_SetString(PyExc_OSError, reason);
+  if (!reason.empty()) {
+    PyErr_SetString(PyExc_OSError, reason.c_str());
     throw py::error_already_set();
   }
 }

@@ -77,6 +77,7 @@ def test_save_png_takes_a_str_path_and_keeps_the_interrupt_handler(tmp_path):
     handler = signal.getsignal(signal.SIGINT)
     surfkit.save_png(every_colour_picture(), str(tmp_path / "screen.png"))
     assert signal.getsignal(signal.SIGINT) is handler  # Ctrl-C still raises KeyboardInterrupt
+    assert [p.name for p in tmp_path.iterdir()] == ["screen.png"]  # no temporary file left
     pixels, _ = read_png((tmp_path / "screen.png").read_bytes())
     np.testing.assert_array_equal(pixels, every_colour_picture())
 
@@ -96,7 +97,7 @@ def test_save_png_refuses_bad_arguments_and_writes_nothing(tmp_path, image, scal
 
 def test_save_png_failure_is_an_oserror_with_the_reason(tmp_path):
     path = tmp_path / "missing" / "out.png"
-    with pytest.raises(OSError, match=f"^cannot write '{path}': No such file or directory$"):
+    with pytest.raises(OSError, match=f"^write_png: cannot create {path}: No such file or directory$"):
         surfkit.save_png(np.zeros((2, 2), np.uint8), path)
 
 
