@@ -1,0 +1,124 @@
+// formula_eval.cpp: runs compiled formulas, and the table of slot functions
+// that lets the toolkit call them as plain surface functions.
+#include <array>
+#include <utility>
+
+#include <surfkit/scene/formula_local.h>
+
+namespace surfkit {
+
+namespace {
+
+// The value of an instruction that pushes one; x and y are u or v by index.
+inline Real leaf_value(const FormulaOp& op, const Real* vars) {
+  switch (op.code) {
+    case FormulaCode::variable: return vars[op.variable];
+    case FormulaCode::function_of_variable: return op.function(vars[op.variable]);
+    case FormulaCode::constant_times_function: return op.value * op.function(vars[op.variable]);
+    case FormulaCode::variable_times_function: return vars[op.second_variable] * op.function(vars[op.variable]);
+    default: return op.value;
+  }
+}
+
+// The stack machine. The top value lives in a local; the first instruction
+// always pushes, so the run starts with it on top and the stack empty.
+template <int Capacity>
+Real run(const FormulaOp* op, const FormulaOp* end, const Real* vars) {
+  Real stack[Capacity];
+  int depth = 0;
+  Real top = leaf_value(*op, vars);
+  for (++op; op != end; ++op) {
+    switch (op->code) {
+      case FormulaCode::constant:
+      case FormulaCode::variable:
+      case FormulaCode::function_of_variable:
+      case FormulaCode::constant_times_function:
+      case FormulaCode::variable_times_function:
+        stack[depth++] = top;
+        top = leaf_value(*op, vars);
+        break;
+      case FormulaCode::negate: top = -top; break;
+      case FormulaCode::function: top = op->function(top); break;
+      case FormulaCode::whole_power: top = formula_whole_power(top, op->whole); break;
+      case FormulaCode::constant_times: top = op->value * top; break;
+      case FormulaCode::add: top = stack[--depth] + top; break;
+      case FormulaCode::subtract: top = stack[--depth] - top; break;
+      case FormulaCode::multiply: top = stack[--depth] * top; break;
+      case FormulaCode::divide: top = stack[--depth] / top; break;
+      case FormulaCode::power:
+      case FormulaCode::atan2:
+      case FormulaCode::min:
+      case FormulaCode::max:
+        --depth;
+        top = formula_binary(op->code, stack[depth], top);
+        break;
+      case FormulaCode::add_constant: top = top + op->value; break;
+      case FormulaCode::subtract_constant: top = top - op->value; break;
+      case FormulaCode::multiply_constant: top = top * op->value; break;
+      case FormulaCode::divide_constant: top = top / op->value; break;
+      case FormulaCode::power_constant: top = formula_pow(top, op->value); break;
+      case FormulaCode::add_variable: top = top + vars[op->variable]; break;
+      case FormulaCode::subtract_variable: top = top - vars[op->variable]; break;
+      case FormulaCode::multiply_variable: top = top * vars[op->variable]; break;
+      case FormulaCode::divide_variable: top = top / vars[op->variable]; break;
+    }
+  }
+  return top;
+}
+
+// Most formulas need a few values; only deep ones pay for the full stack.
+constexpr int kSmallStack = 16;
+
+[[gnu::noinline]] Real run_program(const Formula& formula, const Real* vars) {
+  const FormulaOp* begin = formula.code.data();
+  const FormulaOp* end = begin + formula.code.size();
+  if (formula.stack_size <= kSmallStack) return run<kSmallStack>(begin, end, vars);
+  return run<kFormulaStackCapacity>(begin, end, vars);
+}
+
+// One instruction is the whole formula for the common shapes (u, 3*cos(u),
+// v*cos(u)): evaluated here without entering the stack machine.
+inline Real evaluate(const Formula& formula, Real u, Real v) {
+  const Real vars[2] = {u, v};
+  if (formula.code.size() == 1) return leaf_value(formula.code.front(), vars);
+  return run_program(formula, vars);
+}
+
+// ---- Slots --------------------------------------------------------------------
+const Formula kUnbound;  // NaN
+
+// Constant-initialised, so every slot is unbound before any code can run.
+constexpr std::array<const Formula*, kFormulaSlots> all_unbound() {
+  std::array<const Formula*, kFormulaSlots> formulas{};
+  for (const Formula*& formula : formulas) formula = &kUnbound;
+  return formulas;
+}
+constinit std::array<const Formula*, kFormulaSlots> slot_formulas = all_unbound();
+
+template <int Slot>
+Real slot_function(Real u, Real v) {
+  return evaluate(*slot_formulas[Slot], u, v);
+}
+
+template <int... Slots>
+constexpr std::array<SurfaceFn, sizeof...(Slots)> make_slot_functions(std::integer_sequence<int, Slots...>) {
+  return {slot_function<Slots>...};
+}
+constexpr std::array<SurfaceFn, kFormulaSlots> kSlotFunctions =
+    make_slot_functions(std::make_integer_sequence<int, kFormulaSlots>());
+
+}  // namespace
+
+Real evaluate_formula(const Formula& formula, Real u, Real v) { return evaluate(formula, u, v); }
+
+void bind_formula_slot(int slot, const Formula* formula) {
+  if (slot < 0 || slot >= kFormulaSlots) return;
+  slot_formulas[slot] = formula ? formula : &kUnbound;
+}
+
+SurfaceFn formula_slot(int slot) {
+  if (slot < 0 || slot >= kFormulaSlots) return nullptr;
+  return kSlotFunctions[slot];
+}
+
+}  // namespace surfkit
