@@ -18,15 +18,11 @@ install(TARGETS surfkit EXPORT surfkitTargets
   FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 # A static surfkit hands its private link libraries on to the program: when the
-# window back end links SDL2 or the PNG writer libpng, the package must find
-# them before its targets load.
+# PNG writer links libpng, the package must find it before its targets load. The
+# window back end links no SDL2: it is loaded at run time.
 get_target_property(surfkit_type surfkit TYPE)
 get_target_property(surfkit_links surfkit LINK_LIBRARIES)
-set(SURFKIT_PACKAGE_NEEDS_SDL2 OFF)
 set(SURFKIT_PACKAGE_NEEDS_PNG OFF)
-if(surfkit_type STREQUAL "STATIC_LIBRARY" AND surfkit_links MATCHES "(^|;)SDL2::")
-  set(SURFKIT_PACKAGE_NEEDS_SDL2 ON)
-endif()
 if(surfkit_type STREQUAL "STATIC_LIBRARY" AND surfkit_links MATCHES "(^|;)PNG::")
   set(SURFKIT_PACKAGE_NEEDS_PNG ON)
 endif()

@@ -1,16 +1,25 @@
-# The window back end: SDL2 when it is found, the null back end otherwise.
+# The window back end: SDL2 when its headers are found, the null back end otherwise.
+# SDL2 is not linked: platform/sdl_library.cpp loads it at run time, only when a
+# window is to be opened, so a headless run maps no display library at all.
 set(SURFKIT_HAVE_SDL2 OFF)
 if(SURFKIT_WINDOW)
   find_package(SDL2 QUIET)
-  if(SDL2_FOUND)
+  if(SDL2_FOUND AND TARGET SDL2::SDL2)
+    get_target_property(surfkit_sdl2_includes SDL2::SDL2 INTERFACE_INCLUDE_DIRECTORIES)
+  elseif(SDL2_FOUND)
+    set(surfkit_sdl2_includes ${SDL2_INCLUDE_DIRS})
+  endif()
+  find_path(SURFKIT_SDL2_HEADER_DIR SDL.h HINTS ${surfkit_sdl2_includes} PATH_SUFFIXES SDL2)
+  if(SURFKIT_SDL2_HEADER_DIR)
     set(SURFKIT_HAVE_SDL2 ON)
   endif()
 endif()
-if(SURFKIT_HAVE_SDL2 AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/platform/window_sdl.cpp)
-  target_sources(surfkit PRIVATE platform/window_sdl.cpp)
-  target_link_libraries(surfkit PRIVATE SDL2::SDL2)
+if(SURFKIT_HAVE_SDL2)
+  target_sources(surfkit PRIVATE platform/sdl_library.cpp platform/window_sdl.cpp)
+  set_source_files_properties(platform/sdl_library.cpp platform/window_sdl.cpp PROPERTIES
+    INCLUDE_DIRECTORIES ${SURFKIT_SDL2_HEADER_DIR})
+  target_link_libraries(surfkit PRIVATE ${CMAKE_DL_LIBS})
 else()
-  set(SURFKIT_HAVE_SDL2 OFF)
   target_sources(surfkit PRIVATE platform/window_null.cpp)
 endif()
 message(STATUS "surfkit window: ${SURFKIT_HAVE_SDL2}")

@@ -23,6 +23,7 @@ Real helicoid_z(Real u, Real) { return u; }
 void use_scene_threads() { set_worker_threads(hardware_threads()); }
 
 Word init_graphics() {
+  set_window_title("twosurf");
   registerbgidriver(&egavga_driver);
   int driver = detect_driver, mode = 0;
   initgraph(&driver, &mode, "");

@@ -13,6 +13,7 @@ using namespace surfkit;
 using namespace twosurf;
 
 int main(int argc, char** argv) {
+  surfkit::set_window_title("shaded example");
   example::start_graphics(argc, argv);
   set_scene_camera();
   set_left_half_view();

@@ -23,6 +23,7 @@ Real torus_y(Real u, Real v) { return (3 + real_cos(v)) * real_sin(u); }
 Real torus_z(Real, Real v) { return real_sin(v); }
 
 int main(int argc, char** argv) {
+  surfkit::set_window_title("torus example");
   example::start_graphics(argc, argv);
 
   // The view: start values, the camera derived, then the picture's place and grid.

@@ -5,6 +5,7 @@
 #include <surfkit/platform/font8x8.h>
 #include <surfkit/platform/window.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,7 +21,10 @@ struct GraphicsState {
   Word color = 15;      // current colour of line and outtextxy
   LineObserver line_observer = nullptr;
   bool window_allowed = true;  // initgraph may try to open a window
+  bool interactive = false;    // the program takes events: it shows its frames itself
+  bool drawn = false;          // drawn on since the window last showed the frame
   unsigned draws_since_refresh = 0;  // window refresh is checked every so many draws
+  char title[256] = {};        // the window's title; empty: the program's name
 };
 
 GraphicsState graphics;  // the one screen's state
@@ -40,6 +44,8 @@ inline void set_pixel(int x, int y, int color) {
 }
 
 inline void note_draw() {
+  graphics.drawn = true;
+  if (graphics.interactive) return;
   if (++graphics.draws_since_refresh >= refresh_check_interval) {
     graphics.draws_since_refresh = 0;
     if (window_is_open()) window_refresh_if_due(frame_buffer);
@@ -58,7 +64,9 @@ void initgraph(int* driver, int* mode, const char*) {
   graphics.draws_since_refresh = 0;
   if (driver) *driver = detect_driver;
   if (mode) *mode = 2;  // the 640x480 16-colour mode
-  if (graphics.window_allowed && !window_is_open()) window_open("twosurf");
+  graphics.drawn = true;
+  if (graphics.window_allowed && !window_is_open())
+    window_open(graphics.title[0] ? graphics.title : program_invocation_short_name);
 }
 
 int graphresult() { return graphics.result; }
@@ -129,7 +137,7 @@ void outtextxy(Word x, Word y, const char* text) {
   }
 }
 
-const std::uint8_t* frame_pixels() { return frame_buffer; }
+  char title[256] = {};        // the window's title; empty: the program's name
 bool window_shown() { return window_is_open(); }
 void set_line_observer(LineObserver observer) { graphics.line_observer = observer; }
 void set_window_allowed(bool allowed) { graphics.window_allowed = allowed; }

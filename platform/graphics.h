@@ -50,8 +50,58 @@ void outtextxy(Word x, Word y, const char* text);  // 8x8 font, foreground pixel
 // ---- Console ----------------------------------------------------------------
 // Waits for one key: in the window when one is open (closing it counts as a
 // key), else on the terminal in raw mode; from a pipe or file it reads one
-// byte and returns at once at end of input. The key code is returned.
+// byte and returns at once at end of input. The key code is returned. SDL's
+// dummy and offscreen video drivers show nothing: with either, no window opens.
 int getch();
+
+// ---- The window's input, for interactive programs ----------------------------
+// Key codes of next_window_event: a character key reports its character ('q',
+// '+', '-', '1', Escape as 27), these keys their names, any other key 0.
+constexpr int key_escape = 27;
+constexpr int key_plus = '+';
+constexpr int key_minus = '-';
+constexpr int key_up = 0x100;
+constexpr int key_down = 0x101;
+constexpr int key_left = 0x102;
+constexpr int key_right = 0x103;
+constexpr int key_page_up = 0x104;
+constexpr int key_page_down = 0x105;
+constexpr int key_home = 0x106;
+constexpr int key_end = 0x107;
+
+enum class WindowEventKind {
+  no_window,       // headless: there is no window to take input from
+  none,            // nothing happened within the time given
+  key,             // a key press: key
+  button_press,    // a mouse button went down: button, x, y
+  button_release,  // a mouse button went up: button, x, y
+  motion,          // the mouse moved: x, y (buttons: those held down, bit 0 the left)
+  wheel,           // the wheel turned: wheel steps, positive away from the user
+  resize,          // the window's new size: width, height (the picture is already shown to fit)
+  close,           // the window is being closed (its close button, the window manager)
+};
+
+struct WindowEvent {
+  WindowEventKind kind = WindowEventKind::none;
+  int key = 0;
+  int button = 0;        // 1 left, 2 middle, 3 right
+  int buttons = 0;       // motion: the buttons held, bit 0 left, bit 1 middle, bit 2 right
+  int x = 0, y = 0;      // in window pixels from the top-left corner
+  int wheel = 0;
+  int width = 0, height = 0;
+};
+
+// The window's next input event, waiting up to wait_ms milliseconds for one (0:
+// only what is already there; negative: for ever). First shows the frame as drawn
+// so far. Headless it answers no_window at once. Once a program has asked for
+// events, drawing no longer updates the window on its own: each frame is shown
+// whole when the program next waits. The window shows the 640x480 frame at the
+// largest whole-number scale that fits, centred on black.
+WindowEvent next_window_event(int wait_ms);
+
+// The window's title: the one initgraph opens the window with (by default the
+// program's name), and the open window's at once.
+void set_window_title(const char* title);
 
 // ---- For the window, the tools and the tests --------------------------------
 const std::uint8_t* frame_pixels();  // frame_width * frame_height colour indices

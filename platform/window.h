@@ -5,11 +5,17 @@
 
 #include <cstdint>
 
+#include <surfkit/platform/graphics.h>
+
 namespace surfkit {
 
-// Opens a window of the frame's size; false (silently) when none can be opened.
+// Opens a resizable window of the frame's size; false (silently) when none can be
+// opened, or when the only display is one nobody sees (SDL's dummy, offscreen).
 bool window_open(const char* title);
 bool window_is_open();
+void window_set_title(const char* title);
+// Shows the frame now, scaled to fit the window.
+void window_present(const std::uint8_t* pixels);
 // Cheap to call often: shows the frame when the last update is old enough (at
 // most about 30 times a second) and then answers the window's pending events.
 void window_refresh_if_due(const std::uint8_t* pixels);
@@ -17,6 +23,9 @@ void window_refresh_if_due(const std::uint8_t* pixels);
 // pressed or a close made while the drawing went on counts at once. Returns the
 // key's character, 0 for a key without one, -1 for the closing.
 int window_wait_key(const std::uint8_t* pixels);
+// The next input event within wait_ms (negative: for ever); the window repaints
+// itself from pixels when it is uncovered or resized.
+WindowEvent window_next_event(const std::uint8_t* pixels, int wait_ms);
 void window_close();
 
 }  // namespace surfkit

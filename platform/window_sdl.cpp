@@ -1,14 +1,17 @@
-// window_sdl.cpp: the SDL2 back end: the frame buffer shown live in a 640x480
-// window through the default palette, and getch's key taken from that window.
-#define SDL_MAIN_HANDLED
-#include <SDL.h>
+// window_sdl.cpp: the SDL2 back end: the frame buffer shown live in a window through
+// the default palette, getch's key and the input events taken from that window.
+// SDL is reached only through sdl_library(), which loads it on the first window.
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include <surfkit/platform/graphics.h>
 #include <surfkit/platform/palette.h>
+#include <surfkit/platform/sdl_library.h>
 #include <surfkit/platform/window.h>
 
 namespace surfkit {
@@ -19,12 +22,13 @@ namespace {
 constexpr Uint64 refresh_interval_ms = 33;
 
 struct SdlWindow {
+  const SdlLibrary* sdl = nullptr;  // the loaded library, once a window was tried
   SDL_Window* window = nullptr;
   SDL_Surface* frame = nullptr;  // the frame buffer seen as an 8-bit paletted surface, not copied
   Uint64 last_present_ms = 0;    // SDL_GetTicks64 at the last present
 };
 
-SdlWindow sdl;  // the one window
+SdlWindow win;  // the one window
 
 // Standard error goes to /dev/null while SDL starts: the display libraries it
 // loads (Xlib, libwayland) print their own complaints when no display answers.
@@ -49,9 +53,32 @@ void restore_stderr(int saved) {
 
 void drop_log_message(void*, int, SDL_LogPriority, const char*) {}
 
+// SDL's video drivers whose windows nobody can see.
+bool unseen_driver(const char* name, std::size_t length) {
+  return (length == 5 && strncasecmp(name, "dummy", 5) == 0) ||
+         (length == 9 && strncasecmp(name, "offscreen", 9) == 0);
+}
+
+// SDL_VIDEODRIVER may list several drivers, separated by commas.
+bool only_unseen_drivers(const char* list) {
+  bool any = false;
+  for (const char* p = list;;) {
+    const char* comma = std::strchr(p, ',');
+    const std::size_t length = comma ? static_cast<std::size_t>(comma - p) : std::strlen(p);
+    if (length > 0) {
+      if (!unseen_driver(p, length)) return false;
+      any = true;
+    }
+    if (comma == nullptr) return any;
+    p = comma + 1;
+  }
+}
+
 // A display to show a window on is named in the environment; without one SDL is
-// not even started (it could otherwise take over a text console through KMS/DRM).
+// not even loaded (it could otherwise take over a text console through KMS/DRM).
 bool display_named() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver && only_unseen_drivers(driver)) return false;
   const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
   for (const char* name : names) {
     const char* value = std::getenv(name);
@@ -60,19 +87,79 @@ bool display_named() {
   return false;
 }
 
+// The largest whole-number scale at which the frame fits the window; 1 when even
+// that does not fit (the frame's middle is shown).
+int fit_scale(int width, int height) { return std::max(1, std::min(width / frame_width, height / frame_height)); }
+
+// One row of the window: the frame row src at scale k from x = left, black around it.
+void fill_row(Uint32* out, int width, const std::uint8_t* src, int k, int left, const Uint32* colors,
+              Uint32 black) {
+  const int begin = std::max(0, left), end = std::min(width, left + k * frame_width);
+  std::fill(out, out + begin, black);
+  for (int x = begin; x < end;) {
+    const int sx = (x - left) / k;
+    const Uint32 c = colors[src[sx] & 15];
+    for (const int run_end = std::min(end, left + (sx + 1) * k); x < run_end; ++x) out[x] = c;
+  }
+  if (end < width) std::fill(out + end, out + width, black);
+}
+
 void present(const std::uint8_t* pixels) {
-  SDL_Surface* screen = SDL_GetWindowSurface(sdl.window);
+  const SdlLibrary& sdl = *win.sdl;
+  SDL_Surface* screen = sdl.SDL_GetWindowSurface(win.window);
   if (screen == nullptr) return;
-  sdl.frame->pixels = const_cast<std::uint8_t*>(pixels);  // only read by the blit
-  SDL_BlitSurface(sdl.frame, nullptr, screen, nullptr);
-  SDL_UpdateWindowSurface(sdl.window);
-  sdl.last_present_ms = SDL_GetTicks64();
+  const int k = fit_scale(screen->w, screen->h);
+  const int left = (screen->w - k * frame_width) / 2, top = (screen->h - k * frame_height) / 2;
+  const Uint32 black = sdl.SDL_MapRGB(screen->format, 0, 0, 0);
+  if (screen->format->BytesPerPixel == 4 && sdl.SDL_LockSurface(screen) == 0) {
+    Uint32 colors[16];
+    for (int i = 0; i < 16; ++i)
+      colors[i] = sdl.SDL_MapRGB(screen->format, default_palette[i].r, default_palette[i].g, default_palette[i].b);
+    for (int y = 0; y < screen->h; ++y) {
+      Uint32* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(screen->pixels) + y * screen->pitch);
+      const int row = y - top;
+      if (row < 0 || row >= k * frame_height)
+        std::fill(out, out + screen->w, black);
+      else
+        fill_row(out, screen->w, pixels + (row / k) * frame_width, k, left, colors, black);
+    }
+    sdl.SDL_UnlockSurface(screen);
+  } else {
+    // Another pixel size: SDL converts the colours, at scale 1.
+    sdl.SDL_FillRect(screen, nullptr, black);
+    win.frame->pixels = const_cast<std::uint8_t*>(pixels);  // only read by the blit
+    SDL_Rect place = {std::max(left, 0), std::max(top, 0), frame_width, frame_height};
+    sdl.SDL_UpperBlit(win.frame, nullptr, screen, &place);
+  }
+  sdl.SDL_UpdateWindowSurface(win.window);
+  win.last_present_ms = sdl.SDL_GetTicks64();
 }
 
 // The key code getch reports: the character of a plain key, 0 for others (as a
 // console reports an extended key first), -1 when the window is closed.
 constexpr int closed_key = -1;
 int key_code(const SDL_Keysym& key) { return key.sym > 0 && key.sym < 128 ? key.sym : 0; }
+
+// The key code of next_window_event: names for the keys that have no character.
+int event_key(const SDL_Keysym& key) {
+  switch (key.sym) {
+    case SDLK_UP: return key_up;
+    case SDLK_DOWN: return key_down;
+    case SDLK_LEFT: return key_left;
+    case SDLK_RIGHT: return key_right;
+    case SDLK_PAGEUP: return key_page_up;
+    case SDLK_PAGEDOWN: return key_page_down;
+    case SDLK_HOME: return key_home;
+    case SDLK_END: return key_end;
+    case SDLK_KP_PLUS: return key_plus;
+    case SDLK_KP_MINUS: return key_minus;
+    case SDLK_EQUALS:  // '+' is Shift and '=' on most layouts, and SDL names the key
+      if (key.mod & KMOD_SHIFT) return key_plus;
+      break;
+    default: break;
+  }
+  return key_code(key);
+}
 
 bool is_modifier(const SDL_Keysym& key) {
   return (key.scancode >= SDL_SCANCODE_LCTRL && key.scancode <= SDL_SCANCODE_RGUI) ||
@@ -84,66 +171,132 @@ bool is_modifier(const SDL_Keysym& key) {
 // and SDL_QUIT (the window's closing) stay queued: as on a console, they wait
 // there for getch. The rest is stale once the frame has been presented.
 void pump_events() {
-  SDL_PumpEvents();
-  SDL_FlushEvents(SDL_QUIT + 1, SDL_KEYDOWN - 1);
-  SDL_FlushEvents(SDL_KEYDOWN + 1, SDL_LASTEVENT);
+  const SdlLibrary& sdl = *win.sdl;
+  sdl.SDL_PumpEvents();
+  sdl.SDL_FlushEvents(SDL_QUIT + 1, SDL_KEYDOWN - 1);
+  sdl.SDL_FlushEvents(SDL_KEYDOWN + 1, SDL_LASTEVENT);
 }
 
 void free_window() {
-  if (sdl.frame) SDL_FreeSurface(sdl.frame);
-  if (sdl.window) SDL_DestroyWindow(sdl.window);
-  sdl = SdlWindow{};
-  SDL_Quit();
+  const SdlLibrary& sdl = *win.sdl;
+  if (win.frame) sdl.SDL_FreeSurface(win.frame);
+  if (win.window) sdl.SDL_DestroyWindow(win.window);
+  win.frame = nullptr;
+  win.window = nullptr;
+  win.last_present_ms = 0;
+  sdl.SDL_Quit();
+}
+
+// The input event an SDL event stands for; kind none for those not reported. The
+// window repaints itself when uncovered or resized.
+WindowEvent translate(const SDL_Event& e, const std::uint8_t* pixels) {
+  WindowEvent out;
+  switch (e.type) {
+    case SDL_QUIT:
+      out.kind = WindowEventKind::close;
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) out.kind = WindowEventKind::close;
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) present(pixels);
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        present(pixels);
+        out.kind = WindowEventKind::resize;
+        out.width = e.window.data1;
+        out.height = e.window.data2;
+      }
+      break;
+    case SDL_KEYDOWN:
+      if (!is_modifier(e.key.keysym)) {
+        out.kind = WindowEventKind::key;
+        out.key = event_key(e.key.keysym);
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      out.kind = e.type == SDL_MOUSEBUTTONDOWN ? WindowEventKind::button_press : WindowEventKind::button_release;
+      out.button = e.button.button;
+      out.x = e.button.x;
+      out.y = e.button.y;
+      break;
+    case SDL_MOUSEMOTION:
+      out.kind = WindowEventKind::motion;
+      out.buttons = static_cast<int>(e.motion.state & 7);  // SDL's masks of left, middle, right
+      out.x = e.motion.x;
+      out.y = e.motion.y;
+      break;
+    case SDL_MOUSEWHEEL:
+      out.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      if (out.wheel != 0) out.kind = WindowEventKind::wheel;
+      break;
+    default:
+      break;
+  }
+  return out;
 }
 
 }  // namespace
 
 bool window_open(const char* title) {
-  if (sdl.window) return true;
+  if (win.window) return true;
   if (!display_named()) return false;
-  SDL_LogSetOutputFunction(drop_log_message, nullptr);
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C in the terminal still ends the program
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");  // SDL_VIDEODRIVER in the environment wins
+  win.sdl = sdl_library();
+  if (win.sdl == nullptr) return false;
+  const SdlLibrary& sdl = *win.sdl;
+  sdl.SDL_LogSetOutputFunction(drop_log_message, nullptr);
+  sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C in the terminal still ends the program
+  sdl.SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  sdl.SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");  // SDL_VIDEODRIVER in the environment wins
   const int saved_stderr = mute_stderr();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
-    sdl.window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, frame_width, frame_height,
-                                  SDL_WINDOW_SHOWN);
+  if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    // The driver SDL settled on may still be one that shows nothing.
+    const char* driver = sdl.SDL_GetCurrentVideoDriver();
+    if (driver && !unseen_driver(driver, std::strlen(driver)))
+      win.window = sdl.SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, frame_width,
+                                        frame_height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+  }
   restore_stderr(saved_stderr);
-  if (sdl.window == nullptr) {
+  if (win.window == nullptr) {
     free_window();
     return false;
   }
-  SDL_StopTextInput();  // keys only: no input method
+  sdl.SDL_StopTextInput();  // keys only: no input method
 
-  sdl.frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(frame_pixels()), frame_width, frame_height,
-                                                 8, frame_width, SDL_PIXELFORMAT_INDEX8);
-  if (sdl.frame == nullptr) {
+  win.frame = sdl.SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(frame_pixels()), frame_width,
+                                                     frame_height, 8, frame_width, SDL_PIXELFORMAT_INDEX8);
+  if (win.frame == nullptr) {
     free_window();
     return false;
   }
   SDL_Color colors[16];
   for (int i = 0; i < 16; ++i)
     colors[i] = {default_palette[i].r, default_palette[i].g, default_palette[i].b, SDL_ALPHA_OPAQUE};
-  SDL_SetPaletteColors(sdl.frame->format->palette, colors, 0, 16);
+  sdl.SDL_SetPaletteColors(win.frame->format->palette, colors, 0, 16);
   present(frame_pixels());
   pump_events();
   return true;
 }
 
-bool window_is_open() { return sdl.window != nullptr; }
+bool window_is_open() { return win.window != nullptr; }
+
+void window_set_title(const char* title) {
+  if (win.window) win.sdl->SDL_SetWindowTitle(win.window, title);
+}
+
+void window_present(const std::uint8_t* pixels) {
+  if (win.window) present(pixels);
+}
 
 void window_refresh_if_due(const std::uint8_t* pixels) {
-  if (sdl.window == nullptr || SDL_GetTicks64() - sdl.last_present_ms < refresh_interval_ms) return;
+  if (win.window == nullptr || win.sdl->SDL_GetTicks64() - win.last_present_ms < refresh_interval_ms) return;
   present(pixels);
   pump_events();
 }
 
 int window_wait_key(const std::uint8_t* pixels) {
-  if (sdl.window == nullptr) return closed_key;
+  if (win.window == nullptr) return closed_key;
   present(pixels);
   SDL_Event event;
-  while (SDL_WaitEvent(&event)) {
+  while (win.sdl->SDL_WaitEventTimeout(&event, -1)) {
     switch (event.type) {
       case SDL_QUIT:
         return closed_key;
@@ -152,7 +305,8 @@ int window_wait_key(const std::uint8_t* pixels) {
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) return closed_key;
-        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) present(pixels);
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          present(pixels);
         break;
       default:
         break;
@@ -161,8 +315,29 @@ int window_wait_key(const std::uint8_t* pixels) {
   return closed_key;  // the event queue itself failed: nothing left to wait for
 }
 
+WindowEvent window_next_event(const std::uint8_t* pixels, int wait_ms) {
+  if (win.window == nullptr) return {WindowEventKind::no_window};
+  const SdlLibrary& sdl = *win.sdl;
+  const Uint64 deadline = sdl.SDL_GetTicks64() + static_cast<Uint64>(std::max(wait_ms, 0));
+  for (;;) {
+    int timeout = -1;
+    if (wait_ms >= 0) {
+      const Uint64 now = sdl.SDL_GetTicks64();
+      timeout = now >= deadline ? 0 : static_cast<int>(deadline - now);
+    }
+    SDL_Event event;
+    const int got = timeout == 0 ? sdl.SDL_PollEvent(&event) : sdl.SDL_WaitEventTimeout(&event, timeout);
+    if (!got) {
+      // Waiting for ever and the queue failed: nothing will come, as if closed.
+      return {wait_ms < 0 ? WindowEventKind::close : WindowEventKind::none};
+    }
+    const WindowEvent out = translate(event, pixels);
+    if (out.kind != WindowEventKind::none) return out;
+  }
+}
+
 void window_close() {
-  if (sdl.window) free_window();
+  if (win.window) free_window();
 }
 
 }  // namespace surfkit

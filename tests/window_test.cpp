@@ -1,6 +1,7 @@
-// window_test.cpp: a window is allowed but no display can be opened: initgraph runs
-// headless, prints nothing and draws as always. It holds with or without SDL2 in
-// the build; the window itself is tested under Xvfb (tests/programs/window.cmake).
+// window_test.cpp: a window is allowed but no display can be opened, or the only
+// one is SDL's invisible dummy or offscreen driver: initgraph runs headless, prints
+// nothing and draws as always. It holds with or without SDL2 in the build; the
+// window itself is tested under Xvfb (tests/programs/window.cmake).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -89,6 +90,34 @@ TEST(WindowFallbackTest, NoDisplayMeansSilentHeadlessRun) {
     EXPECT_EQ("", testing::internal::GetCapturedStderr());
   }
   set_window_allowed(true);
+}
+
+// SDL's drivers that nobody sees win over a display that is named: no window, and
+// the event call answers at once that there is none. (That the library is not even
+// loaded is checked on the programs, tests/programs/unseen_display.sh.)
+TEST(WindowFallbackTest, UnseenDriversMeanNoWindow) {
+  struct Case {
+    const char* name;
+    const char* display;
+    const char* driver;
+  };
+  const Case cases[] = {
+      {"nothing_named", nullptr, nullptr},
+      {"dummy_driver", ":0", "dummy"},
+      {"offscreen_driver", ":0", "offscreen"},
+      {"unseen_list_in_capitals", ":0", "DUMMY,Offscreen"},
+  };
+  EnvVar wayland("WAYLAND_DISPLAY", nullptr);
+  set_window_allowed(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnvVar display("DISPLAY", c.display), driver("SDL_VIDEODRIVER", c.driver);
+    int drv = detect_driver, mode = 0;
+    initgraph(&drv, &mode, "");
+    EXPECT_FALSE(window_shown());
+    EXPECT_EQ(WindowEventKind::no_window, next_window_event(-1).kind);  // at once, never waiting
+    closegraph();
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <surfkit/platform/graphics.h>
 #include "tools/picture.h"
@@ -158,6 +159,7 @@ int main(int argc, char** argv) {
 
   if (!surfimg::read_picture(image, &picture, reason, sizeof reason)) return complain(exit_failed, "%s", reason);
   warn_if_short(image);
+  surfkit::set_window_title((std::string(image) + " — surfimg").c_str());
   start_window();
   if (!surfkit::window_shown()) {
     surfkit::closegraph();

@@ -1,6 +1,7 @@
 #!/bin/sh
 # surfimg_show.sh: surfimg show on a private Xvfb server: the window opens at
-# 640x480 showing the picture, and a key press ends the tool with status 0.
+# 640x480 showing the picture, titled by the image, and a key press ends the tool
+# with status 0.
 #   surfimg_show.sh <surfimg> <window_x>
 # Exit status 77 (skipped) when Xvfb or xdotool is missing or no server starts.
 set -u
@@ -41,7 +42,7 @@ head -c 307200 /dev/zero | tr '\000' '\016' >"$work/pic.img"
 "$surfimg" show "$work/pic.img" </dev/null >"$work/out" 2>"$work/err" &
 pid=$!
 
-id=$(timeout 10 xdotool search --sync --onlyvisible --name twosurf 2>/dev/null | head -n 1)
+id=$(timeout 10 xdotool search --sync --onlyvisible --name "pic.img .* surfimg$" 2>/dev/null | head -n 1)
 [ -n "$id" ] || fail "no window within 10 s"
 xdotool getwindowgeometry "$id" | grep -q 'Geometry: 640x480' || fail "the window is not 640x480"
 

@@ -32,3 +32,7 @@ list(TRANSFORM window_cases PREPEND window_ OUTPUT_VARIABLE window_tests)
 file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/window_run)
 set_tests_properties(${window_tests} PROPERTIES
   LABELS window SKIP_RETURN_CODE 77 TIMEOUT 120 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/window_run)
+
+# Headless whatever the window back end: no display, or only SDL's unseen drivers.
+add_test(NAME window_unseen_display COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/unseen_display.sh $<TARGET_FILE:twosurf>)
+set_tests_properties(window_unseen_display PROPERTIES LABELS window TIMEOUT 120)

@@ -1,8 +1,10 @@
 // window_probe.cpp: the program the window tests watch from the X server. It enters
 // graphics mode as twosurf does, draws a small scene, saves the frame buffer's
 // indices to <frame_file>, waits in getch and leaves graphics mode.
-//   window_probe still <frame_file>         the scene, under 4096 drawing calls: only getch shows it
-//   window_probe live <frame_file> <flag>   first a picture redrawn until <flag> exists, then the scene
+//   window_probe still <frame_file>         the scene, under 4096 drawing calls: only getch shows it;
+//                                           the window keeps its default title
+//   window_probe live <frame_file> <flag>   first a picture redrawn until <flag> exists, then the
+//                                           scene; titled "stripes — probe", then "scene — probe"
 // Reports on standard output, a line each: "shown 0|1", "ready" (frame saved,
 // about to call getch), "key <code>", "closed". It then reads standard input to
 // its end, so that the test can look at the screen after closegraph.
@@ -57,6 +59,7 @@ int main(int argc, char** argv) {
   const bool live = argc == 4 && std::strcmp(argv[1], "live") == 0;
   if (!live && !(argc == 3 && std::strcmp(argv[1], "still") == 0)) return 2;
   registerbgidriver(&egavga_driver);
+  if (live) set_window_title("stripes — probe");
   int driver = detect_driver, mode = 0;
   initgraph(&driver, &mode, "");
   say(window_shown() ? "shown 1" : "shown 0");
@@ -69,6 +72,7 @@ int main(int argc, char** argv) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (access(argv[3], F_OK) != 0 && std::chrono::steady_clock::now() < end) draw_stripes();
     initgraph(&driver, &mode, "");  // cleared again; the window stays open
+    set_window_title("scene — probe");
   }
   draw_scene();
   if (!save_frame(argv[2])) return 1;

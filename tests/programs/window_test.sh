@@ -2,10 +2,12 @@
 # window_test.sh: one test of the window, on the X server named by DISPLAY (started
 # by run_under_xvfb.sh). The pictures are checked from outside, with window_x.
 #   window_test.sh <case> <window_probe> <window_x> <twosurf>
-#   key      the window is "twosurf", 640x480; getch shows the final frame, ignores a
-#            waiting standard input, returns on a key press; closegraph closes the window
+#   key      the window is titled by the program's name, 640x480; getch shows the final
+#            frame, ignores a waiting standard input, returns on a key press; closegraph
+#            closes the window
 #   close    closing the window makes getch return
-#   live     while the drawing goes on, the window follows it without any getch
+#   live     while the drawing goes on, the window follows it without any getch; it
+#            opens with the title the program set, and a new title shows at once
 #   typeahead  a key pressed while the drawing goes on ends the getch that follows
 #   twosurf  the demo shows its picture, the same as headless, and ends on a key
 #   refused  an X server that refuses the program: it runs headless, prints nothing,
@@ -51,9 +53,9 @@ start() {
   printf 'q\n' >&5
 }
 
-# The window of the title "twosurf": sets id, checks the size.
+# The window of the title $1: sets id, checks the size.
 find_window() {
-  found=$("$winx" find twosurf 10) || fail "$found"
+  found=$("$winx" find "$1" 10) || fail "$found"
   id=${found%% *}
   [ "${found#* }" = 640x480 ] || fail "window size ${found#* }, not 640x480"
 }
@@ -68,7 +70,7 @@ press_key() {
 finish_probe() {
   wait_line "key $1" 10
   wait_line closed 10
-  "$winx" gone twosurf 5 || fail "the window is still there after closegraph"
+  "$winx" gone "$title" 5 || fail "the window is still there after closegraph"
   exec 5>&-
   wait "$pid"
   status=$?
@@ -83,7 +85,8 @@ case $case_name in
   key | close)
     start "$probe" still "$work/frame.img"
     wait_line "shown 1" 10
-    find_window
+    title=window_probe
+    find_window "$title"
     wait_line ready 10
     "$winx" match "$id" "$work/frame.img" 10 || fail "the window does not show the frame"
     sleep 0.3
@@ -98,12 +101,15 @@ case $case_name in
   live)
     start "$probe" live "$work/frame.img" "$work/flag"
     wait_line "shown 1" 10
-    find_window
+    find_window "stripes — probe"
     wait_line stripes 10
     "$winx" match "$id" "$work/frame.img" 10 || fail "the window did not follow the drawing"
     grep -q '^ready' "$work/out" && fail "the probe went on before the stripes were seen"
     touch "$work/flag"
     wait_line ready 10
+    title="scene — probe"
+    found=$("$winx" find "$title" 10) || fail "the new title is not shown: $found"
+    [ "${found%% *}" = "$id" ] || fail "the new title is on another window"
     "$winx" match "$id" "$work/frame.img" 10 || fail "the window does not show the final frame"
     press_key
     finish_probe 97
@@ -111,7 +117,8 @@ case $case_name in
   typeahead)
     start "$probe" live "$work/frame.img" "$work/flag"
     wait_line "shown 1" 10
-    find_window
+    find_window "stripes — probe"
+    title="scene — probe"
     wait_line stripes 10
     press_key
     sleep 0.3 # several refreshes: the key has been taken from the server while drawing
@@ -123,7 +130,7 @@ case $case_name in
     (cd "$work/headless" && env -u DISPLAY -u WAYLAND_DISPLAY "$twosurf" now) || fail "headless twosurf failed"
     cd "$work/shown" || exit 1
     start "$twosurf"
-    find_window
+    find_window twosurf
     tries=0
     until [ -s 2SUP1.IMG ]; do
       [ $tries -ge 1200 ] && fail "no 2SUP1.IMG within 60 s"
@@ -157,6 +164,7 @@ case $case_name in
     done
     start env DISPLAY=":$(head -n 1 "$work/refusing")" XAUTHORITY=/dev/null "$probe" still "$work/frame.img"
     wait_line "shown 0" 10
+    title=window_probe
     finish_probe 113
     ;;
   *)

@@ -1,13 +1,17 @@
 // window_x.cpp: what the window tests ask of the X server, seen from outside the
 // program under test.
-//   window_x find <title> <seconds>             prints "<id> <width>x<height>" of the viewable window
-//   window_x match <id> <frame.img> <seconds>   its pixels equal the frame's indices through the palette
+//   window_x find <title> <seconds>             prints "<id> <width>x<height>" of the viewable window;
+//                                               a title ending in '*' matches by its beginning
+//   window_x match <id> <frame.img> <seconds>   its pixels equal the frame's indices through the palette,
+//                                               at the whole-number scale that fits, centred on black
+//   window_x title <id>                         prints the window's title
 //   window_x close <id>                         asks it to close, as a window manager does
 //   window_x gone <title> <seconds>             no viewable window of that title is left
 // Exit status 0 when the answer is yes, 1 when it stays no until the time is up, 2 on misuse.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,19 +29,45 @@ using Clock = std::chrono::steady_clock;
 
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }  // a window may vanish while we look
 
-Window find_window(Display* dpy, Window w, const char* title) {
-  XWindowAttributes attr;
-  char* name = nullptr;
-  if (XGetWindowAttributes(dpy, w, &attr) && attr.map_state == IsViewable && XFetchName(dpy, w, &name) && name) {
-    const bool same = std::strcmp(name, title) == 0;
-    XFree(name);
-    if (same) return w;
+// The window's title: _NET_WM_NAME (UTF-8) where the window has one, else WM_NAME.
+std::string window_title(Display* dpy, Window w) {
+  const Atom net_name = XInternAtom(dpy, "_NET_WM_NAME", False), utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(dpy, w, net_name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success &&
+      data && type == utf8 && format == 8) {
+    title.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+    return title;
   }
+  if (data) XFree(data);
+  char* name = nullptr;
+  if (XFetchName(dpy, w, &name) && name) {
+    title = name;
+    XFree(name);
+  }
+  return title;
+}
+
+// A title ending in '*' matches every title that begins with the rest.
+bool title_matches(const std::string& title, const std::string& pattern) {
+  if (!pattern.empty() && pattern.back() == '*') return title.rfind(pattern.substr(0, pattern.size() - 1), 0) == 0;
+  return title == pattern;
+}
+
+Window find_window(Display* dpy, Window w, const char* pattern) {
+  XWindowAttributes attr;
+  if (XGetWindowAttributes(dpy, w, &attr) && attr.map_state == IsViewable &&
+      title_matches(window_title(dpy, w), pattern))
+    return w;
   Window root, parent, *children = nullptr;
   unsigned count = 0;
   Window found = 0;
   if (XQueryTree(dpy, w, &root, &parent, &children, &count)) {
-    for (unsigned i = 0; i < count && !found; ++i) found = find_window(dpy, children[i], title);
+    for (unsigned i = 0; i < count && !found; ++i) found = find_window(dpy, children[i], pattern);
     if (children) XFree(children);
   }
   return found;
@@ -51,42 +81,49 @@ int channel(unsigned long pixel, unsigned long mask) {
   return static_cast<int>(((pixel & mask) >> shift) * 255 / bits);
 }
 
-// Compares once; on a mismatch with report set, says where and writes the window's
-// picture to window_actual.ppm in the working directory.
+// Compares once: the window shows the frame at the largest whole-number scale that
+// fits (at least 1), centred, black around it. On a mismatch with report set, says
+// where and writes the window's picture to window_actual.ppm in the working directory.
 bool frame_matches(Display* dpy, Window w, const std::vector<unsigned char>& frame, bool report) {
   using surfkit::frame_height;
   using surfkit::frame_width;
   XWindowAttributes attr;
-  if (!XGetWindowAttributes(dpy, w, &attr) || attr.width != frame_width || attr.height != frame_height) {
-    if (report) std::printf("window_x: the window is gone or not %dx%d\n", frame_width, frame_height);
+  if (!XGetWindowAttributes(dpy, w, &attr)) {
+    if (report) std::printf("window_x: the window is gone\n");
     return false;
   }
-  XImage* image = XGetImage(dpy, w, 0, 0, frame_width, frame_height, AllPlanes, ZPixmap);
+  const int width = attr.width, height = attr.height;
+  const int k = std::max(1, std::min(width / frame_width, height / frame_height));
+  const int left = (width - k * frame_width) / 2, top = (height - k * frame_height) / 2;
+  XImage* image = XGetImage(dpy, w, 0, 0, width, height, AllPlanes, ZPixmap);
   if (image == nullptr) return false;
   long wrong = 0;
-  std::vector<unsigned char> actual(3 * frame.size());
-  for (int y = 0; y < frame_height; ++y)
-    for (int x = 0; x < frame_width; ++x) {
+  std::vector<unsigned char> actual(3 * std::size_t(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
       const unsigned long p = XGetPixel(image, x, y);
       const int r = channel(p, attr.visual->red_mask), g = channel(p, attr.visual->green_mask),
                 b = channel(p, attr.visual->blue_mask);
-      const int i = y * frame_width + x;
+      const std::size_t i = std::size_t(y) * width + x;
       actual[3 * i] = static_cast<unsigned char>(r);
       actual[3 * i + 1] = static_cast<unsigned char>(g);
       actual[3 * i + 2] = static_cast<unsigned char>(b);
-      const surfkit::PaletteColor want = surfkit::default_palette[frame[i] & 15];
+      const int fx = x - left, fy = y - top;
+      const bool inside = fx >= 0 && fy >= 0 && fx < k * frame_width && fy < k * frame_height;
+      const int index = inside ? frame[(fy / k) * frame_width + fx / k] & 15 : -1;
+      const surfkit::PaletteColor want = inside ? surfkit::default_palette[index] : surfkit::PaletteColor{0, 0, 0};
       if (r != want.r || g != want.g || b != want.b) {
         if (report && wrong == 0)
-          std::printf("window_x: first wrong pixel (%d, %d): window #%02x%02x%02x, frame colour %d #%02x%02x%02x\n", x,
-                      y, r, g, b, frame[i], want.r, want.g, want.b);
+          std::printf("window_x: first wrong pixel (%d, %d) of %dx%d (scale %d): window #%02x%02x%02x, want colour %d #%02x%02x%02x\n",
+                      x, y, width, height, k, r, g, b, index, want.r, want.g, want.b);
         ++wrong;
       }
     }
   XDestroyImage(image);
   if (wrong && report) {
-    std::printf("window_x: %ld of %zu pixels differ; window picture in window_actual.ppm\n", wrong, frame.size());
+    std::printf("window_x: %ld of %d pixels differ; window picture in window_actual.ppm\n", wrong, width * height);
     if (FILE* f = std::fopen("window_actual.ppm", "wb")) {
-      std::fprintf(f, "P6\n%d %d\n255\n", frame_width, frame_height);
+      std::fprintf(f, "P6\n%d %d\n255\n", width, height);
       std::fwrite(actual.data(), 1, actual.size(), f);
       std::fclose(f);
     }
@@ -146,6 +183,9 @@ int main(int argc, char** argv) {
       const Window w = std::strtoul(argv[2], nullptr, 0);
       status = until(std::atof(argv[4]), [&](bool report) { return frame_matches(dpy, w, frame, report); }) ? 0 : 1;
     }
+  } else if (what == "title" && argc == 3) {
+    std::printf("%s\n", window_title(dpy, std::strtoul(argv[2], nullptr, 0)).c_str());
+    status = 0;
   } else if (what == "close" && argc == 3) {
     const Window w = std::strtoul(argv[2], nullptr, 0);
     XEvent event = {};
