@@ -137,7 +137,22 @@ void outtextxy(Word x, Word y, const char* text) {
   }
 }
 
-  char title[256] = {};        // the window's title; empty: the program's name
+WindowEvent next_window_event(int wait_ms) {
+  if (!window_is_open()) return {WindowEventKind::no_window};
+  graphics.interactive = true;
+  if (graphics.drawn) {
+    graphics.drawn = false;
+    window_present(frame_buffer);
+  }
+  return window_next_event(frame_buffer, wait_ms);
+}
+
+void set_window_title(const char* title) {
+  std::strncpy(graphics.title, title ? title : "", sizeof graphics.title - 1);
+  window_set_title(graphics.title[0] ? graphics.title : program_invocation_short_name);
+}
+
+const std::uint8_t* frame_pixels() { return frame_buffer; }
 bool window_shown() { return window_is_open(); }
 void set_line_observer(LineObserver observer) { graphics.line_observer = observer; }
 void set_window_allowed(bool allowed) { graphics.window_allowed = allowed; }
