@@ -14,7 +14,13 @@ constexpr int file_name_capacity = 80;
 // Returns 1 with the name in out; 0 when the name does not fit the work buffer
 // (more than 79 characters, or the cut base and the extension together more
 // than 79), or name or extension is null: such names are refused, never cut.
+// A refusal is recorded as derive_file_name's failure (view/failure.h).
 int derive_file_name(const char* name, const char* extension, char (&out)[file_name_capacity]);
+
+// Records why derive_file_name refused name as routine's failure, for the file
+// routines that name their files by it: "ROUTINE: no file name given" or
+// "ROUTINE: cannot use the name NAME: File name too long".
+void set_file_name_failure(const char* routine, const char* name);
 
 }  // namespace surfkit
 

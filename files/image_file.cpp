@@ -2,12 +2,14 @@
 #include <surfkit/files/image_file.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 
 #include <surfkit/files/file_name.h>
 #include <surfkit/files/safe_save.h>
 #include <surfkit/files/stream.h>
 #include <surfkit/platform/graphics.h>
+#include <surfkit/view/failure.h>
 
 namespace surfkit {
 
@@ -16,11 +18,17 @@ constexpr std::size_t chunk_bytes = frame_width;
 
 Word save_image(const char* name) {
   char file_name[file_name_capacity];
-  if (!derive_file_name(name, image_extension, file_name)) return 0;
+  if (!derive_file_name(name, image_extension, file_name)) {
+    set_file_name_failure("save_image", name);
+    return 0;
+  }
   const int max_x = getmaxx(), max_y = getmaxy();
   SafeSave save;
   FileStream* file = safe_save_begin(file_name, save);
-  if (!file) return 0;
+  if (!file) {
+    set_failure("save_image", "cannot create", file_name, errno);
+    return 0;
+  }
   unsigned char chunk[chunk_bytes];
   std::size_t filled = 0;
   for (int y = 0; y <= max_y; ++y) {
@@ -34,14 +42,22 @@ Word save_image(const char* name) {
   }
   stream_write(file, chunk, filled);
   // A failed write shows at commit, which then keeps the old file.
-  return safe_save_commit(save) ? 1 : 0;
+  if (safe_save_commit(save)) return 1;
+  set_failure("save_image", "cannot write", file_name, errno);
+  return 0;
 }
 
 Word load_image(const char* name) {
   char file_name[file_name_capacity];
-  if (!derive_file_name(name, image_extension, file_name)) return 0;
+  if (!derive_file_name(name, image_extension, file_name)) {
+    set_file_name_failure("load_image", name);
+    return 0;
+  }
   FileStream* file = stream_open(file_name, "rb");
-  if (!file) return 0;
+  if (!file) {
+    set_failure("load_image", "cannot open", file_name, errno);
+    return 0;
+  }
   const std::int64_t width = getmaxx() + 1;
   // Reading stops at the bottom of the screen: later bytes could not be drawn,
   // and a counter run on through a huge file would wrap back onto the screen.
@@ -64,9 +80,11 @@ Word load_image(const char* name) {
       ++k;
     }
   }
-  const bool failed = stream_failed(file);
+  const int error = stream_error(file);
   stream_close(file);
-  return failed ? 0 : 1;
+  if (error == 0) return 1;
+  set_failure("load_image", "cannot read", file_name, error);
+  return 0;
 }
 
 }  // namespace surfkit

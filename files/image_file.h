@@ -12,6 +12,8 @@ constexpr const char* image_extension = ".IMG";
 // The byte that ends a picture when it is read back.
 constexpr unsigned char image_end_mark = 255;
 
+// Results and failure reasons as in view/failure.h.
+
 // Writes the whole screen to derive_file_name(name, ".IMG"); 1, or 0 when it
 // cannot be created or written completely.
 Word save_image(const char* name);

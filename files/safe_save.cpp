@@ -26,12 +26,19 @@ std::size_t directory_length(const char* path) {
   return slash ? static_cast<std::size_t>(slash - path) + 1 : 0;
 }
 
+// Returns 0 with errno set to error.
+int fail_with(int error) {
+  errno = error;
+  return 0;
+}
+
 // Follows name's symbolic links to the file a save replaces. 1 with its path in
-// out, and exists telling whether it is there (then its status is in old); 0 when
-// it is not a regular file, a path does not fit, or the links do not end.
+// out, and exists telling whether it is there (then its status is in old); 0 with
+// errno set when it is not a regular file, a path does not fit, or the links do not end.
 int resolve_target(const char* name, char (&out)[PATH_MAX], struct stat& old, bool& exists) {
   const std::size_t name_length = strnlen(name, PATH_MAX);
-  if (name_length == 0 || name_length >= PATH_MAX) return 0;
+  if (name_length == 0) return fail_with(ENOENT);
+  if (name_length >= PATH_MAX) return fail_with(ENAMETOOLONG);
   std::memcpy(out, name, name_length + 1);
   for (int hop = 0; hop <= save_link_limit; ++hop) {
     if (lstat(out, &old) != 0) {
@@ -40,18 +47,21 @@ int resolve_target(const char* name, char (&out)[PATH_MAX], struct stat& old, bo
     }
     if (!S_ISLNK(old.st_mode)) {
       exists = true;
-      return S_ISREG(old.st_mode) ? 1 : 0;
+      if (S_ISREG(old.st_mode)) return 1;
+      return fail_with(S_ISDIR(old.st_mode) ? EISDIR : ENOTSUP);
     }
     char link[PATH_MAX];
     const ssize_t length = readlink(out, link, sizeof link);
-    if (length <= 0 || length >= static_cast<ssize_t>(sizeof link)) return 0;
+    if (length < 0) return 0;
+    if (length == 0) return fail_with(ENOENT);
+    if (length >= static_cast<ssize_t>(sizeof link)) return fail_with(ENAMETOOLONG);
     // A relative link is read from the directory that holds the link.
     const std::size_t keep = link[0] == '/' ? 0 : directory_length(out);
-    if (keep + static_cast<std::size_t>(length) >= PATH_MAX) return 0;
+    if (keep + static_cast<std::size_t>(length) >= PATH_MAX) return fail_with(ENAMETOOLONG);
     std::memcpy(out + keep, link, static_cast<std::size_t>(length));
     out[keep + static_cast<std::size_t>(length)] = '\0';
   }
-  return 0;
+  return fail_with(ELOOP);
 }
 
 // Gives the new file the old one's owner where the process may, and its
@@ -106,7 +116,10 @@ FileStream* safe_save_begin(const char* file_name, SafeSave& save) {
   // The temporary file goes into the target's directory, so that rename never copies.
   const std::size_t directory = directory_length(save.target);
   const std::size_t pattern_length = std::strlen(save_temporary_pattern);
-  if (directory + pattern_length >= PATH_MAX) return nullptr;
+  if (directory + pattern_length >= PATH_MAX) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
   std::memcpy(save.temporary, save.target, directory);
   std::memcpy(save.temporary + directory, save_temporary_pattern, pattern_length + 1);
   save.descriptor = mkstemp(save.temporary);
@@ -131,14 +144,16 @@ FileStream* safe_save_begin(const char* file_name, SafeSave& save) {
 }
 
 int safe_save_commit(SafeSave& save) {
-  bool complete = stream_close(save.stream) == 1;
+  int error = 0;  // the first step's failure
+  if (stream_close(save.stream) != 1) error = errno;
   save.stream = nullptr;
-  complete = complete && fsync(save.descriptor) == 0;
-  complete = close(save.descriptor) == 0 && complete;
+  if (error == 0 && fsync(save.descriptor) != 0) error = errno;
+  if (close(save.descriptor) != 0 && error == 0) error = errno;
   save.descriptor = -1;
-  complete = complete && std::rename(save.temporary, save.target) == 0;
-  if (!complete) {
+  if (error == 0 && std::rename(save.temporary, save.target) != 0) error = errno;
+  if (error != 0) {
     safe_save_abort(save);
+    errno = error;
     return 0;
   }
   save.temporary[0] = '\0';
@@ -147,12 +162,14 @@ int safe_save_commit(SafeSave& save) {
 }
 
 void safe_save_abort(SafeSave& save) {
+  const int error = errno;  // a failure's reason outlives the clean-up
   if (save.stream) stream_close(save.stream);
   if (save.descriptor >= 0) close(save.descriptor);
   if (save.temporary[0] != '\0') unlink(save.temporary);
   save.stream = nullptr;
   save.descriptor = -1;
   save.temporary[0] = '\0';
+  errno = error;
 }
 
 }  // namespace surfkit

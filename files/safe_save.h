@@ -28,6 +28,9 @@ struct SafeSave {
   FileStream* stream;        // where the caller writes; owned by the save
 };
 
+// Both calls that can fail leave the system's reason in errno (EISDIR or ENOTSUP
+// for a name that is not a regular file), for the caller's set_failure.
+
 // Creates the temporary file for file_name and returns a stream positioned at
 // its start. nullptr, with nothing created, when the name is (or leads to)
 // something other than a regular file, the links do not resolve within the path
@@ -41,7 +44,7 @@ FileStream* safe_save_begin(const char* file_name, SafeSave& save);
 // failed: then the temporary file is removed and the target is untouched.
 int safe_save_commit(SafeSave& save);
 
-// Drops the save: closes the stream and removes the temporary file.
+// Drops the save: closes the stream and removes the temporary file; errno is kept.
 void safe_save_abort(SafeSave& save);
 
 }  // namespace surfkit

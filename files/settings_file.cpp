@@ -1,9 +1,12 @@
 // settings_file.cpp: save_settings and load_settings, one value at a time in file order.
 #include <surfkit/files/settings_file.h>
 
+#include <cerrno>
+
 #include <surfkit/files/file_name.h>
 #include <surfkit/files/safe_save.h>
 #include <surfkit/files/stream.h>
+#include <surfkit/view/failure.h>
 
 namespace surfkit {
 
@@ -37,10 +40,16 @@ SettingsFields settings_fields(SurfaceStyle& style, Word& box_color, Box& box, C
 
 Word save_settings(const char* name, SurfaceStyle style, Word box_color, Box box, CornerDistances distances) {
   char file_name[file_name_capacity];
-  if (!derive_file_name(name, settings_extension, file_name)) return 0;
+  if (!derive_file_name(name, settings_extension, file_name)) {
+    set_file_name_failure("save_settings", name);
+    return 0;
+  }
   SafeSave save;
   FileStream* file = safe_save_begin(file_name, save);
-  if (!file) return 0;
+  if (!file) {
+    set_failure("save_settings", "cannot create", file_name, errno);
+    return 0;
+  }
   const SettingsFields fields = settings_fields(style, box_color, box, distances, view_state);
   for (const Word* word : fields.words) {
     unsigned char bytes[word_bytes];
@@ -53,14 +62,22 @@ Word save_settings(const char* name, SurfaceStyle style, Word box_color, Box box
     stream_write(file, bytes, real_bytes);
   }
   // A failed write shows at commit, which then keeps the old file.
-  return safe_save_commit(save) ? 1 : 0;
+  if (safe_save_commit(save)) return 1;
+  set_failure("save_settings", "cannot write", file_name, errno);
+  return 0;
 }
 
 Word load_settings(const char* name, SurfaceStyle& style, Word& box_color, Box& box, CornerDistances& distances) {
   char file_name[file_name_capacity];
-  if (!derive_file_name(name, settings_extension, file_name)) return 0;
+  if (!derive_file_name(name, settings_extension, file_name)) {
+    set_file_name_failure("load_settings", name);
+    return 0;
+  }
   FileStream* file = stream_open(file_name, "rb");
-  if (!file) return 0;
+  if (!file) {
+    set_failure("load_settings", "cannot open", file_name, errno);
+    return 0;
+  }
 
   // Everything is read into copies first: a short file must change nothing.
   SurfaceStyle read_style{};
@@ -80,9 +97,16 @@ Word load_settings(const char* name, SurfaceStyle& style, Word& box_color, Box& 
     complete = complete && stream_read(file, bytes, real_bytes) == real_bytes;
     if (complete) *real = decode_real(bytes);
   }
-  complete = complete && !stream_failed(file);
+  const int error = stream_error(file);
   stream_close(file);
-  if (!complete) return 0;
+  if (error != 0) {
+    set_failure("load_settings", "cannot read", file_name, error);
+    return 0;
+  }
+  if (!complete) {
+    set_failure("load_settings", "no whole settings file in", file_name, 0);
+    return 0;
+  }
 
   style = read_style;
   box_color = read_box_color;

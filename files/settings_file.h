@@ -30,6 +30,8 @@ struct CornerDistances {
   Real corner_distance[8];
 };
 
+// Results and failure reasons as in view/failure.h.
+
 // Writes style, box_color, box, distances and the whole view_state to
 // derive_file_name(name, ".CFG"); 1, or 0 when it cannot be written completely.
 // A failed save keeps the previous file (files/safe_save.h).

@@ -41,6 +41,7 @@ struct FileStream {
   bool in_use;
   bool can_read, can_write;
   bool failed;
+  int error;  // the errno of the first failure; meaningful once failed
   int fd;
   std::int64_t position;  // where the next read or write starts
   std::int64_t size;      // the file's size with the cached writes: reads end here
@@ -53,6 +54,15 @@ struct FileStream {
 namespace {
 
 FileStream pool[stream_pool_size];
+
+// Marks the stream failed; the first failure's error is the one kept.
+void fail(FileStream* s, int error) {
+  if (!s->failed) s->error = error;
+  s->failed = true;
+}
+
+// What an open of something other than a regular file reports.
+int not_regular_error(mode_t mode) { return S_ISDIR(mode) ? EISDIR : ENOTSUP; }
 
 char failing_mode[8] = {};
 int failing_count = 0;
@@ -102,7 +112,7 @@ void write_back(FileStream* s, int slot) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
-      s->failed = true;
+      fail(s, n < 0 ? errno : EIO);
     }
   }
   p.dirty_lo = p.dirty_hi = 0;
@@ -120,7 +130,7 @@ int load_page(FileStream* s, int slot, std::int64_t index) {
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
-      s->failed = true;
+      fail(s, errno);
       return 0;
     }
   }
@@ -252,9 +262,13 @@ void stream_fail_next_opens(const char* mode, int count) {
 FileStream* stream_open(const char* path, const char* mode) {
   int flags = 0;
   bool can_read = false, can_write = false;
-  if (path == nullptr || !open_flags(mode, flags, can_read, can_write)) return nullptr;
+  if (path == nullptr || !open_flags(mode, flags, can_read, can_write)) {
+    errno = EINVAL;
+    return nullptr;
+  }
   if (failing_count > 0 && std::strcmp(mode, failing_mode) == 0) {
     --failing_count;
+    errno = EACCES;
     return nullptr;
   }
   FileStream* s = nullptr;
@@ -264,19 +278,25 @@ FileStream* stream_open(const char* path, const char* mode) {
       break;
     }
   }
-  if (s == nullptr) return nullptr;
+  if (s == nullptr) {
+    errno = EMFILE;
+    return nullptr;
+  }
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused just below.
   const int fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return nullptr;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  const int error = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : not_regular_error(st.st_mode);
+  if (error != 0) {
     ::close(fd);
+    errno = error;
     return nullptr;
   }
   s->in_use = true;
   s->can_read = can_read;
   s->can_write = can_write;
   s->failed = false;
+  s->error = 0;
   s->fd = fd;
   s->position = 0;
   s->size = static_cast<std::int64_t>(st.st_size);
@@ -294,7 +314,7 @@ int stream_seek(FileStream* s, std::int64_t offset) {
 
 std::size_t stream_read(FileStream* s, unsigned char* out, std::size_t count) {
   if (!s->can_read) {
-    s->failed = true;
+    fail(s, EBADF);
     return 0;
   }
   if (s->position >= s->size) return 0;
@@ -316,7 +336,7 @@ std::size_t stream_read(FileStream* s, unsigned char* out, std::size_t count) {
 }
 
 std::size_t stream_write(FileStream* s, const unsigned char* in, std::size_t count) {
-  if (!s->can_write) s->failed = true;
+  if (!s->can_write) fail(s, EBADF);
   if (s->failed) return 0;
   {
     // Fast path: the whole request inside one of the two pages used last, and
@@ -366,18 +386,24 @@ int stream_flush(FileStream* s) {
     if (next < 0) break;
     write_back(s, next);
   }
-  return s->failed ? 0 : 1;
+  if (!s->failed) return 1;
+  errno = s->error;
+  return 0;
 }
 
 int stream_close(FileStream* s) {
   if (s == nullptr) return 0;
   const int flushed = stream_flush(s);
   const int closed = ::close(s->fd) == 0 ? 1 : 0;
+  const int error = !flushed ? s->error : errno;
   s->in_use = false;
   s->fd = -1;
-  return flushed && closed ? 1 : 0;
+  if (flushed && closed) return 1;
+  errno = error;
+  return 0;
 }
 
 bool stream_failed(const FileStream* s) { return s->failed; }
+int stream_error(const FileStream* s) { return s->failed ? s->error : 0; }
 
 }  // namespace surfkit

@@ -13,6 +13,10 @@ constexpr std::size_t stream_buffer_bytes = 64 * 1024;
 
 struct FileStream;  // an open file; owned by whoever opened it until stream_close
 
+// A routine here that fails leaves the system's reason in errno (EISDIR or
+// ENOTSUP for a name that is not a regular file, EMFILE when every stream is in
+// use), for the caller's set_failure (view/failure.h).
+
 // Modes "wb" (create or empty), "rb" and "r+b", as for C streams. nullptr when
 // the file cannot be opened (or is not a regular file).
 FileStream* stream_open(const char* path, const char* mode);
@@ -29,6 +33,8 @@ int stream_flush(FileStream* stream);
 int stream_close(FileStream* stream);
 // True once a write, a flush or a read of this stream has failed.
 bool stream_failed(const FileStream* stream);
+// The errno of the stream's first failure; 0 while it has none.
+int stream_error(const FileStream* stream);
 
 }  // namespace surfkit
 

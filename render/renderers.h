@@ -7,6 +7,8 @@
 
 namespace surfkit {
 
+// Results and failure reasons as in view/failure.h.
+
 // Both surfaces as one shaded picture with hidden surfaces removed. The patch
 // file is derive_file_name(name, ".DAT") and stays on disk, sorted by depth.
 // box_color < 0: no frame. 1 when painted; -1 when the patch file cannot be

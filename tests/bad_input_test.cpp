@@ -1,11 +1,13 @@
 // Outside input, one table per routine that takes a name: each row a situation
 // on disk (missing file, a directory in its place, empty, one byte, short, longer
 // than expected, names at and past the 80-character buffer, no dot, several dots,
-// a path into a missing directory), its result code, and a check that nothing
-// else changed: the screen, the view state, the caller's variables and every
-// other file, byte for byte.
+// a path into a missing directory), its result code, the failure reason it
+// records, and a check that nothing else changed: the screen, the view state,
+// the caller's variables and every other file, byte for byte.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <map>
 #include <string>
@@ -17,6 +19,7 @@
 #include <surfkit/files/settings_file.h>
 #include <surfkit/render/renderers.h>
 #include "support/fixtures.h"
+#include <surfkit/view/failure.h>
 #include <surfkit/view/view_state.h>
 
 using namespace surfkit;
@@ -71,6 +74,8 @@ struct Situation {
   std::string path;  // the file it names ("" when the name is refused)
   Setup setup;
   std::size_t size;  // for Setup::bytes
+  int open_error;    // the system's reason when the routine opens the file to read it; 0: it opens
+  int create_error;  // the same when it creates the file
 };
 
 const std::string long_ok(75, 'n');   // 75 + ".EXT" fills the 79 characters
@@ -78,17 +83,25 @@ const std::string long_bad(76, 'n');  // one more does not fit
 
 std::vector<Situation> situations(const std::string& ext, std::size_t expected) {
   return {
-      {"missing file", "PIC", "PIC" + ext, Setup::nothing, 0},
-      {"directory in its place", "PIC", "PIC" + ext, Setup::directory, 0},
-      {"empty file", "PIC", "PIC" + ext, Setup::bytes, 0},
-      {"one-byte file", "PIC", "PIC" + ext, Setup::bytes, 1},
-      {"short file", "PIC", "PIC" + ext, Setup::bytes, expected / 2},
-      {"longer file", "PIC", "PIC" + ext, Setup::bytes, expected + 100},
-      {"name at the limit", long_ok, long_ok + ext, Setup::bytes, expected},
-      {"name past the limit", long_bad, "", Setup::bytes, expected},
-      {"name with several dots", "A.B.C", "A" + ext, Setup::bytes, expected},
-      {"path into a missing directory", "nodir/PIC", "", Setup::nothing, 0},
+      {"missing file", "PIC", "PIC" + ext, Setup::nothing, 0, ENOENT, 0},
+      {"directory in its place", "PIC", "PIC" + ext, Setup::directory, 0, EISDIR, EISDIR},
+      {"empty file", "PIC", "PIC" + ext, Setup::bytes, 0, 0, 0},
+      {"one-byte file", "PIC", "PIC" + ext, Setup::bytes, 1, 0, 0},
+      {"short file", "PIC", "PIC" + ext, Setup::bytes, expected / 2, 0, 0},
+      {"longer file", "PIC", "PIC" + ext, Setup::bytes, expected + 100, 0, 0},
+      {"name at the limit", long_ok, long_ok + ext, Setup::bytes, expected, 0, 0},
+      {"name past the limit", long_bad, "", Setup::bytes, expected, ENAMETOOLONG, ENAMETOOLONG},
+      {"name with several dots", "A.B.C", "A" + ext, Setup::bytes, expected, 0, 0},
+      {"path into a missing directory", "nodir/PIC", "", Setup::nothing, 0, ENOENT, ENOENT},
   };
+}
+
+// The reason a routine that refuses the row records: a name that does not fit
+// is named whole, any other file by the name cut at its first dot plus ext.
+std::string expected_reason(const std::string& routine, const std::string& verb, const Situation& s,
+                            const std::string& ext, int error) {
+  if (error == ENAMETOOLONG) return routine + ": cannot use the name " + s.name + ": " + std::strerror(error);
+  return routine + ": " + verb + " " + s.name.substr(0, s.name.find('.')) + ext + ": " + std::strerror(error);
 }
 
 // A recognisable byte pattern for file contents: low colours, no end mark.
@@ -126,6 +139,7 @@ class BadInputTest : public ScreenTest {
     for (int y = 0; y < 480; y += 7)
       for (int x = 0; x < 640; x += 5) putpixel(x, y, 11);
     const Before before = take();
+    clear_failure();
     const int result = call(s);
     check(s, result, before);
   }
@@ -160,6 +174,8 @@ TEST_F(BadInputTest, LoadImage) {
         [](const Situation& s, int result, const Before& before) {
           const bool readable = s.setup == Setup::bytes && !s.path.empty();
           EXPECT_EQ(result, readable ? 1 : 0);
+          EXPECT_EQ(failure_reason(),
+                    readable ? "" : expected_reason("load_image", "cannot open", s, ".IMG", s.open_error));
           expect_only_changed(before, {}, readable && s.size > 0, false);
           if (readable) {  // the file's bytes stand in the first pixels, the rest is as it was
             const Bytes file = content(s.size), screen = screen_copy();
@@ -186,6 +202,12 @@ TEST_F(BadInputTest, LoadSettings) {
         [](const Situation& s, int result, const Before& before) {
           const bool whole = s.setup == Setup::bytes && !s.path.empty() && s.size >= std::size_t(settings_file_bytes);
           EXPECT_EQ(result, whole ? 1 : 0);
+          std::string reason;  // none when the load succeeds
+          if (s.open_error != 0)
+            reason = expected_reason("load_settings", "cannot open", s, ".CFG", s.open_error);
+          else if (!whole)
+            reason = "load_settings: no whole settings file in " + s.path;
+          EXPECT_EQ(failure_reason(), reason);
           expect_only_changed(before, {}, false, whole);
           if (whole) {
             EXPECT_FALSE(view_bytes() == before.view) << "a settings file sets the view";
@@ -200,6 +222,8 @@ TEST_F(BadInputTest, SaveImage) {
         [](const Situation& s, int result, const Before& before) {
           const bool can = !s.path.empty() && s.setup != Setup::directory;
           EXPECT_EQ(result, can ? 1 : 0);
+          EXPECT_EQ(failure_reason(),
+                    can ? "" : expected_reason("save_image", "cannot create", s, ".IMG", s.create_error));
           expect_only_changed(before, can ? std::vector<std::string>{s.path} : std::vector<std::string>{}, false,
                               false);
           if (can) {
@@ -218,6 +242,8 @@ TEST_F(BadInputTest, SaveSettings) {
         [](const Situation& s, int result, const Before& before) {
           const bool can = !s.path.empty() && s.setup != Setup::directory;
           EXPECT_EQ(result, can ? 1 : 0);
+          EXPECT_EQ(failure_reason(),
+                    can ? "" : expected_reason("save_settings", "cannot create", s, ".CFG", s.create_error));
           expect_only_changed(before, can ? std::vector<std::string>{s.path} : std::vector<std::string>{}, false,
                               false);
           if (can) {

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include <surfkit/platform/graphics.h>
+#include <surfkit/view/failure.h>
 #include "support/directory.h"
 #include "support/fixtures.h"
 
@@ -175,7 +177,11 @@ TEST_F(ImageFileTest, FailedWriteReturnsZeroAndKeepsOldFile) {
     surfkit_test::ScratchDir case_dir;
     if (had_file) write_file("PIC.IMG", old_file);
     paint(pattern_bytes());
-    const int result = surfkit_test::run_with_file_size_limit(100000, [] { return save_image("PIC"); });
+    // 0: refused with the reason a file size limit gives (EFBIG); 1: saved; 2: another reason.
+    const int result = surfkit_test::run_with_file_size_limit(100000, [] {
+      if (save_image("PIC") != 0) return 1;
+      return std::strcmp(surfkit::failure_reason(), "save_image: cannot write PIC.IMG: File too large") ? 2 : 0;
+    });
     EXPECT_EQ(0, result);
     if (had_file) {
       EXPECT_EQ(old_file, read_file("PIC.IMG"));

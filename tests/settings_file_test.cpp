@@ -15,6 +15,7 @@
 #include "support/directory.h"
 #include "support/fixtures.h"
 #include <surfkit/files/codec.h>
+#include <surfkit/view/failure.h>
 #include <surfkit/view/projection.h>
 
 namespace {
@@ -279,7 +280,11 @@ TEST_F(SettingsFileTest, FailedWriteReturnsZeroAndKeepsOldFile) {
     SCOPED_TRACE(had_file ? "old_file" : "no_old_file");
     surfkit_test::ScratchDir case_dir;
     if (had_file) write_file("PIC.CFG", old_file);
-    const int result = surfkit_test::run_with_file_size_limit(200, [] { return save("PIC", sample_settings()); });
+    // 0: refused with the reason a file size limit gives (EFBIG); 1: saved; 2: another reason.
+    const int result = surfkit_test::run_with_file_size_limit(200, [] {
+      if (save("PIC", sample_settings()) != 0) return 1;
+      return std::strcmp(surfkit::failure_reason(), "save_settings: cannot write PIC.CFG: File too large") ? 2 : 0;
+    });
     EXPECT_EQ(0, result);
     if (had_file) {
       EXPECT_EQ(old_file, read_file("PIC.CFG"));

@@ -5,6 +5,8 @@
 #include <surfkit/files/stream_local.h>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -113,18 +115,26 @@ TEST_F(StreamTest, ModesEmptyAndRefuse) {
   const unsigned char byte = 1;
   EXPECT_EQ(surfkit::stream_write(s, &byte, 1), 0u);
   EXPECT_TRUE(surfkit::stream_failed(s));
+  EXPECT_EQ(surfkit::stream_error(s), EBADF);
   surfkit::stream_close(s);
   EXPECT_EQ(read_file("m.bin"), pattern(100, 4));
 }
 
+// A refused open leaves its reason in errno.
 TEST_F(StreamTest, OnlyRegularFilesOpen) {
   ASSERT_EQ(mkdir("sub", 0755), 0);
   for (const char* mode : {"rb", "r+b", "wb"}) {
     SCOPED_TRACE(mode);
+    errno = 0;
     EXPECT_EQ(surfkit::stream_open("sub", mode), nullptr);
+    EXPECT_EQ(errno, EISDIR);
   }
-  EXPECT_EQ(surfkit::stream_open("missing.bin", "rb"), nullptr);
-  EXPECT_EQ(surfkit::stream_open("missing.bin", "r+b"), nullptr);
+  for (const char* mode : {"rb", "r+b"}) {
+    SCOPED_TRACE(mode);
+    errno = 0;
+    EXPECT_EQ(surfkit::stream_open("missing.bin", mode), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+  }
 }
 
 // A fixed pool of eight: the ninth open fails until one is closed.
@@ -134,7 +144,9 @@ TEST_F(StreamTest, NinthOpenStreamFails) {
     open[k] = surfkit::stream_open(("f" + std::to_string(k)).c_str(), "wb");
     ASSERT_NE(open[k], nullptr) << k;
   }
+  errno = 0;
   EXPECT_EQ(surfkit::stream_open("f8", "wb"), nullptr);
+  EXPECT_EQ(errno, EMFILE);
   EXPECT_EQ(surfkit_test::file_size("f8"), -1);  // nothing was created either
   EXPECT_EQ(surfkit::stream_close(open[3]), 1);
   FileStream* again = surfkit::stream_open("f8", "wb");
@@ -177,9 +189,11 @@ TEST_F(StreamTest, WriteFailureUnderSizeLimitIsReported) {
       FileStream* s = surfkit::stream_open("big.bin", "wb");
       if (!s) return 10;
       const std::size_t accepted = surfkit::stream_write(s, bytes.data(), bytes.size());
-      if (c.short_write && (accepted >= bytes.size() || !surfkit::stream_failed(s))) return 11;
+      if (c.short_write && (accepted >= bytes.size() || surfkit::stream_error(s) != EFBIG)) return 11;
       if (!c.short_write && accepted != bytes.size()) return 12;
-      return surfkit::stream_close(s) == 0 ? 0 : 13;
+      errno = 0;
+      if (surfkit::stream_close(s) != 0) return 13;
+      return errno == EFBIG ? 0 : 14;  // the limit's reason, for the caller's failure
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(read_file("big.bin"), std::vector<unsigned char>(bytes.begin(), bytes.begin() + limit));

@@ -1,10 +1,22 @@
-// failure.h: why the last failing toolkit routine failed, in words a program can print.
+// failure.h: the toolkit's result convention, and why the last failing routine
+// failed, in words a program can print.
 //
-// The toolkit's results stay small integers (see each routine's contract):
-//   1  done;  0  a file routine or init_graphics failed;  -1  a renderer made no picture
-//   (its patch file could not be created, written or read back).
-// A routine that returns a failure also records its reason here, such as
-//   "render_two_surfaces: cannot create 2SUP1.DAT: Permission denied".
+// Results are small integers, the same across the toolkit:
+//   1   done: the picture painted, the file written or read.
+//   0   a file routine failed (derive_file_name, save_image, load_image,
+//       save_settings, load_settings); a failed save keeps the previous file.
+//   -1  a renderer (render_two_surfaces, render_surface) painted nothing: its
+//       patch file could not be named, created, written completely or reopened.
+// A routine that fails so records its reason here before it returns, as
+//   "render_two_surfaces: cannot create 2SUP1.DAT: Permission denied"
+//   (the routine, what it could not do, the file name, the system's error text).
+// The calls beneath them (files/stream.h, files/safe_save.h), which answer with a
+// null stream or a short count, leave the system's reason in errno instead, for
+// the routine above to record.
+// Some results are answers, not failures, and record nothing: newton_solve's
+// -1 (a singular Jacobian) and its step count, invert_matrix3's and
+// surface_normal's 0, registerbgidriver's -1 for a driver it does not know.
+//
 // The reason belongs to the calling thread and stays until the next failure
 // or clear_failure(); a routine that succeeds leaves it as it was.
 #ifndef SURFKIT_VIEW_FAILURE_H
