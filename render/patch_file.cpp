@@ -164,7 +164,7 @@ void quicksort_patches(FileStream* file, RecordIndex lo, RecordIndex hi) {
 
 void sort_patch_file(FileStream* file, const char* file_name) {
   stream_flush(file);  // the count comes from the file's size on disk
-  quicksort_patches(file, 0, patch_count(file_name) - 1);
+  sort_patches(file, patch_count(file_name));
   stream_flush(file);  // the file on disk is sorted when the sort returns
 }
 
