@@ -1,6 +1,7 @@
 #!/bin/sh
 # run_under_xvfb.sh: runs a command with DISPLAY set to a private Xvfb server of its
-# own, on a free display number, and stops the server afterwards.
+# own, on a free display number, and stops the server afterwards. Its screen is
+# large enough for a window showing the frame at scale 2.
 #   run_under_xvfb.sh command [arguments...]
 # Exit status: the command's, or 77 (a skipped test) when no X server can be started.
 set -u
@@ -14,7 +15,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/xvfb-run-XXXXXX") || exit $skip
 # accepts connections, so two runs at the same time never collide. -noreset: by
 # default the server resets when its last client leaves, and hangs up on a client
 # that connects meanwhile (a program that closes its window and opens another).
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 2000x1200x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 server=$!
 stop() {
   kill "$server" 2>/dev/null

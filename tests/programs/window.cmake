@@ -2,7 +2,7 @@
 # probe program (or twosurf) in it and looks at the window with window_x.
 # Without SDL2 in the build, or without Xlib to look with, every one reports
 # itself skipped (77), as it does when no X server can be started.
-set(window_cases key close live typeahead twosurf refused)
+set(window_cases key close live typeahead events twosurf refused)
 find_package(X11 QUIET)
 if(SURFKIT_HAVE_SDL2 AND X11_FOUND)
   add_executable(window_probe ${CMAKE_CURRENT_LIST_DIR}/window_probe.cpp)

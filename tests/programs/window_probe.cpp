@@ -5,9 +5,13 @@
 //                                           the window keeps its default title
 //   window_probe live <frame_file> <flag>   first a picture redrawn until <flag> exists, then the
 //                                           scene; titled "stripes — probe", then "scene — probe"
+//   window_probe events <frame_file>        the scene, then every input event of the window, a line
+//                                           each, until the window is closed
 // Reports on standard output, a line each: "shown 0|1", "ready" (frame saved,
 // about to call getch), "key <code>", "closed". It then reads standard input to
-// its end, so that the test can look at the screen after closegraph.
+// its end, so that the test can look at the screen after closegraph. The events
+// are reported as "key <code>", "press|release <button> <x> <y>", "motion <x> <y>
+// <buttons>", "wheel <steps>", "resize <width> <height>", "close".
 #include <unistd.h>
 
 #include <chrono>
@@ -53,11 +57,31 @@ bool save_frame(const char* path) {
   return std::fclose(f) == 0 && ok;
 }
 
+// Reports the window's events until it is closed.
+void report_events() {
+  for (;;) {
+    const WindowEvent e = next_window_event(-1);
+    switch (e.kind) {
+      case WindowEventKind::key: std::printf("key %d\n", e.key); break;
+      case WindowEventKind::button_press: std::printf("press %d %d %d\n", e.button, e.x, e.y); break;
+      case WindowEventKind::button_release: std::printf("release %d %d %d\n", e.button, e.x, e.y); break;
+      case WindowEventKind::motion: std::printf("motion %d %d %d\n", e.x, e.y, e.buttons); break;
+      case WindowEventKind::wheel: std::printf("wheel %d\n", e.wheel); break;
+      case WindowEventKind::resize: std::printf("resize %d %d\n", e.width, e.height); break;
+      case WindowEventKind::none: std::printf("none\n"); break;
+      case WindowEventKind::no_window: std::printf("no window\n"); return;
+      case WindowEventKind::close: std::printf("close\n"); return;
+    }
+    std::fflush(stdout);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool live = argc == 4 && std::strcmp(argv[1], "live") == 0;
-  if (!live && !(argc == 3 && std::strcmp(argv[1], "still") == 0)) return 2;
+  const bool events = argc == 3 && std::strcmp(argv[1], "events") == 0;
+  if (!live && !events && !(argc == 3 && std::strcmp(argv[1], "still") == 0)) return 2;
   registerbgidriver(&egavga_driver);
   if (live) set_window_title("stripes — probe");
   int driver = detect_driver, mode = 0;
@@ -77,6 +101,12 @@ int main(int argc, char** argv) {
   draw_scene();
   if (!save_frame(argv[2])) return 1;
   say("ready");
+  if (events) {
+    report_events();
+    say("closed");
+    closegraph();
+    return 0;
+  }
   const int key = getch();
   std::printf("key %d\n", key);
   std::fflush(stdout);

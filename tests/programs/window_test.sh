@@ -10,6 +10,9 @@
 #            opens with the title the program set, and a new title shows at once
 #   typeahead  a key pressed while the drawing goes on ends the getch that follows
 #   twosurf  the demo shows its picture, the same as headless, and ends on a key
+#   events   the input events of the window: named keys and characters, mouse buttons
+#            with their positions, motion with the buttons held, the wheel, resizes
+#            (the picture then shown at the whole-number scale that fits), the close
 #   refused  an X server that refuses the program: it runs headless, prints nothing,
 #            and getch reads standard input
 set -u
@@ -81,6 +84,22 @@ finish_probe() {
   exit 0
 }
 
+# The lines of file $1 occur in the program's output in that order, others between them.
+in_order() {
+  awk 'NR == FNR { want[++n] = $0; next } i < n && $0 == want[i + 1] { ++i } END { exit i == n ? 0 : 1 }' \
+    "$1" "$work/out"
+}
+
+# Waits up to 10 s for the lines of file $1 in order.
+wait_in_order() {
+  tries=0
+  until in_order "$1"; do
+    [ $tries -ge 200 ] && fail "not reported in order: $(tr '\n' ',' <"$1")"
+    tries=$((tries + 1))
+    sleep 0.05
+  done
+}
+
 case $case_name in
   key | close)
     start "$probe" still "$work/frame.img"
@@ -148,6 +167,42 @@ case $case_name in
     "$winx" gone twosurf 5 || fail "the window is still there after twosurf ended"
     [ -s "$work/err" ] && fail "something was printed on standard error"
     echo "PASS ($case_name)"
+    ;;
+  events)
+    command -v xdotool >/dev/null 2>&1 || { echo "xdotool is not installed"; exit 77; }
+    start "$probe" events "$work/frame.img"
+    wait_line "shown 1" 10
+    title=window_probe
+    find_window "$title"
+    wait_line ready 10
+    "$winx" match "$id" "$work/frame.img" 10 || fail "the window does not show the frame"
+    xdotool windowfocus --sync "$id" key Up Down Left Right Prior Next Home End Escape plus minus KP_Add \
+      KP_Subtract a shift+a Shift_L F5 z || fail "xdotool could not press the keys"
+    printf 'key %s\n' 256 257 258 259 260 261 262 263 27 43 45 43 45 97 97 0 122 >"$work/keys"
+    wait_in_order "$work/keys"
+    [ "$(grep -c '^key' "$work/out")" -eq 17 ] || fail "keys reported that were not pressed (a modifier?)"
+    xdotool mousemove --window "$id" 100 50 sleep 0.1 mousedown 1 mousemove --window "$id" 130 70 sleep 0.1 \
+      mouseup 1 click 4 click 5 click --repeat 2 4 || fail "xdotool could not use the mouse"
+    printf '%s\n' "motion 100 50 0" "press 1 100 50" "motion 130 70 1" "release 1 130 70" "wheel 1" "wheel -1" \
+      "wheel 1" "wheel 1" >"$work/mouse"
+    wait_in_order "$work/mouse"
+    xdotool windowmove --sync "$id" 0 0 || fail "xdotool could not move the window"  # all of it on the screen
+    for size in 1300x1000 900x500 640x480; do
+      xdotool windowsize "$id" "${size%x*}" "${size#*x}" || fail "xdotool could not resize the window"
+      echo "resize ${size%x*} ${size#*x}" >"$work/resize"
+      wait_in_order "$work/resize"
+      "$winx" match "$id" "$work/frame.img" 10 || fail "at $size the window does not show the frame to fit"
+    done
+    "$winx" close "$id" || fail "could not ask the window to close"
+    wait_line close 10
+    wait_line closed 10
+    exec 5>&-
+    wait "$pid"
+    status=$?
+    pid=
+    [ $status -eq 0 ] || fail "the probe ended with status $status"
+    echo "PASS ($case_name)"
+    exit 0
     ;;
   refused)
     command -v xauth >/dev/null 2>&1 || { echo "xauth is not installed"; exit 77; }

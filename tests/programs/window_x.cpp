@@ -96,7 +96,10 @@ bool frame_matches(Display* dpy, Window w, const std::vector<unsigned char>& fra
   const int k = std::max(1, std::min(width / frame_width, height / frame_height));
   const int left = (width - k * frame_width) / 2, top = (height - k * frame_height) / 2;
   XImage* image = XGetImage(dpy, w, 0, 0, width, height, AllPlanes, ZPixmap);
-  if (image == nullptr) return false;
+  if (image == nullptr) {
+    if (report) std::printf("window_x: the window's picture cannot be read (is it off the screen?)\n");
+    return false;
+  }
   long wrong = 0;
   std::vector<unsigned char> actual(3 * std::size_t(width) * height);
   for (int y = 0; y < height; ++y)
