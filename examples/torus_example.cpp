@@ -4,13 +4,18 @@
 // the origin, and saves TORUS.IMG (render_surface also leaves TORUS.DAT and the
 // settings file TORUS.CFG). Then it moves the camera elsewhere, restores the
 // saved view from TORUS.CFG, draws the torus's wire mesh over the picture in the
-// very same place, and saves TORUSW.IMG.   Usage: torus_example [--show]
-#include "examples/show.h"
+// very same place, and saves TORUSW.IMG.
+//   Usage: torus_example [--show]   (--show: in a window, until a key is pressed)
+// Exit status 0, or 1 after printing why a file could not be written or read.
+#include <cstdio>
+#include <cstring>
+
 #include <surfkit/files/image_file.h>
 #include <surfkit/files/settings_file.h>
 #include <surfkit/platform/graphics.h>
 #include <surfkit/render/renderers.h>
 #include <surfkit/view/axes.h>
+#include <surfkit/view/failure.h>
 #include <surfkit/view/projection.h>
 #include <surfkit/view/view_state.h>
 #include <surfkit/wire/wireframe.h>
@@ -22,9 +27,19 @@ Real torus_x(Real u, Real v) { return (3 + real_cos(v)) * real_cos(u); }
 Real torus_y(Real u, Real v) { return (3 + real_cos(v)) * real_sin(u); }
 Real torus_z(Real, Real v) { return real_sin(v); }
 
+// Prints why the last toolkit call failed and leaves graphics mode; returns 1.
+int fail() {
+  std::fprintf(stderr, "torus_example: %s\n", failure_reason());
+  closegraph();
+  return 1;
+}
+
 int main(int argc, char** argv) {
-  surfkit::set_window_title("torus example");
-  example::start_graphics(argc, argv);
+  // Headless unless --show asks for the window.
+  set_window_title("torus example");
+  set_window_allowed(argc > 1 && std::strcmp(argv[1], "--show") == 0);
+  int driver = detect_driver, mode = 0;
+  initgraph(&driver, &mode, "");
 
   // The view: start values, the camera derived, then the picture's place and grid.
   view_state = ViewState{};
@@ -38,10 +53,11 @@ int main(int argc, char** argv) {
   // Fronts shaded yellow on blue (a negative front pattern), backs half-toned.
   const SurfaceStyle style = {15, 8, 14, 1, 9, 0, -1, 85};
   Box box;  // receives the torus's bounding box
-  render_surface(torus_x, torus_y, torus_z, u_min, u_max, v_min, v_max, box, style, "TORUS.X", 7);
+  if (render_surface(torus_x, torus_y, torus_z, u_min, u_max, v_min, v_max, box, style, "TORUS.X", 7) != 1)
+    return fail();
   draw_axes(5, 2);
   plot_point_color(0, 0, 0, 15);
-  save_image("TORUS");
+  if (!save_image("TORUS")) return fail();
 
   // Another camera...
   view_state = ViewState{};
@@ -53,12 +69,13 @@ int main(int argc, char** argv) {
   Word saved_box_color;
   Box saved_box;
   CornerDistances saved_distances;
-  load_settings("TORUS.X", saved_style, saved_box_color, saved_box, saved_distances);
+  if (!load_settings("TORUS.X", saved_style, saved_box_color, saved_box, saved_distances)) return fail();
 
   setcolor(12);
   draw_wireframe(torus_x, torus_y, torus_z, u_min, u_max, v_min, v_max);
-  save_image("TORUSW");
+  if (!save_image("TORUSW")) return fail();
 
-  example::finish_graphics();
+  if (window_shown()) getch();
+  closegraph();
   return 0;
 }

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <vector>
 
 #include "driver/scene.h"
@@ -124,6 +128,17 @@ TEST_F(ExamplesTest, TorusRestoredViewDrawsTheMeshWhereTheSavedViewPutTheTorus) 
       EXPECT_TRUE(near_mesh) << "node " << i << "," << j;
     }
   }
+}
+
+// A file that cannot be written ends the example with status 1 and the reason.
+TEST_F(ExamplesTest, TorusExamplePrintsWhyItCannotSave) {
+  ASSERT_EQ(mkdir("TORUS.IMG", 0755), 0);  // a directory where the picture goes
+  const int status = run_headless(binary("torus_example"));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::vector<unsigned char> out = read_file("out.txt");
+  EXPECT_EQ(std::string(out.begin(), out.end()),
+            std::string("torus_example: save_image: cannot create TORUS.IMG: ") + std::strerror(EISDIR) + "\n");
 }
 
 TEST_F(ExamplesTest, ShadedExampleWritesTheDemoRecordsAndFramesTheBox) {

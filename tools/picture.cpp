@@ -34,10 +34,9 @@ int read_picture(const char* path, Picture* picture, char* reason, int reason_si
   surfkit::FileStream* file = surfkit::stream_open(path, "rb");
   if (!file) return fail(reason, reason_size, "cannot open", path, errno);
   const std::size_t got = surfkit::stream_read(file, picture->bytes, sizeof picture->bytes);
-  const bool failed = surfkit::stream_failed(file);
-  const int read_error = errno;
+  const int read_error = surfkit::stream_error(file);
   surfkit::stream_close(file);
-  if (failed) return fail(reason, reason_size, "cannot read", path, read_error);
+  if (read_error != 0) return fail(reason, reason_size, "cannot read", path, read_error);
 
   // The end mark, or the end of the file, ends the picture; bytes past a screen are never drawn.
   const void* mark = std::memchr(picture->bytes, surfkit::image_end_mark, got);

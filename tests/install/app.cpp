@@ -1,6 +1,7 @@
 // app.cpp: a program outside the surfkit tree, built against the installed
 // package: it sets up the camera, projects two points, plots them on the
-// headless screen, saves it, and checks the saved image byte for byte.
+// headless screen, saves it, and checks the saved image byte for byte. It has a
+// view/real.h of its own, found beside the package's <surfkit/view/real.h>.
 #include <cstdio>
 #include <vector>
 
@@ -9,7 +10,13 @@
 #include <surfkit/platform/graphics.h>
 #include <surfkit/view/failure.h>
 #include <surfkit/view/projection.h>
+#include <surfkit/view/real.h>
 #include <surfkit/view/view_state.h>
+
+#include <view/real.h>  // the program's own, through its include path
+
+static_assert(consumer::own_view_real == 1, "the program's own view/real.h");
+static_assert(sizeof(surfkit::Real) == sizeof(long double), "the package's view/real.h");
 
 static int fail(const char* what) {
   std::fprintf(stderr, "app: %s\n", what);
@@ -42,7 +49,7 @@ int main() {
 
   plot_point_color(0, 0, 0, 14);
   plot_point_color(0, 0, 1, 10);
-  if (!save_image("APP")) return fail("save_image failed");
+  if (!save_image("APP")) return fail(failure_reason());
   // The PNG writer links for a program of its own, libpng and all, where the package has it.
   if (png_available() && !save_png("app_screen.png", 1)) return fail(failure_reason());
   closegraph();

@@ -1,6 +1,8 @@
-# Installs the build into a fresh prefix, then configures, builds and runs the
-# consumer project against it, and runs the installed surfimg on its picture.
-# Given: BUILD_DIR, WORK_DIR, CONSUMER_DIR, GENERATOR, CXX_COMPILER, CONFIG, WITH_SURFIMG.
+# Installs the build into a fresh prefix, checks that no private header went
+# with it, then configures, builds and runs the consumer project and the examples
+# against it, and runs the installed surfimg on the consumer's picture.
+# Given: BUILD_DIR, WORK_DIR, CONSUMER_DIR, EXAMPLES_DIR, GENERATOR, CXX_COMPILER,
+# CONFIG, WITH_SURFIMG.
 set(prefix ${WORK_DIR}/prefix)
 set(config_args)
 if(CONFIG)
@@ -18,6 +20,18 @@ function(run step)
 endfunction()
 
 run("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} ${config_args})
+
+# The test seams and the folders' private headers stay in the tree.
+file(GLOB_RECURSE installed_headers ${prefix}/include/*.h)
+foreach(header ${installed_headers})
+  if(header MATCHES "_local\\.h$")
+    message(FATAL_ERROR "a private header was installed: ${header}")
+  endif()
+  file(STRINGS ${header} seams REGEX "stream_fail_next_opens|set_line_observer")
+  if(seams)
+    message(FATAL_ERROR "an installed header declares a test seam: ${header}")
+  endif()
+endforeach()
 
 set(programs twosurf)
 if(WITH_SURFIMG)
@@ -45,4 +59,36 @@ if(WITH_SURFIMG)
     message(FATAL_ERROR "the installed surfimg wrote no app.png")
   endif()
 endif()
-message(STATUS "installed, built and ran a program against ${prefix}")
+# The examples as a user builds them from their folder, and run: their files must
+# equal, byte for byte, those of the same examples built in the tree.
+run("examples configure" ${CMAKE_COMMAND} -S ${EXAMPLES_DIR} -B ${WORK_DIR}/examples -G ${GENERATOR}
+    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_BUILD_TYPE=${CONFIG} -DCMAKE_PREFIX_PATH=${prefix}
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
+run("examples build" ${CMAKE_COMMAND} --build ${WORK_DIR}/examples ${config_args})
+file(MAKE_DIRECTORY ${WORK_DIR}/installed ${WORK_DIR}/in_tree)
+foreach(example torus_example shaded_example)
+  find_program(installed_${example} NAMES ${example} PATHS ${WORK_DIR}/examples ${WORK_DIR}/examples/${CONFIG}
+               NO_DEFAULT_PATH REQUIRED)
+  find_program(in_tree_${example} NAMES ${example} PATHS ${BUILD_DIR}/examples ${BUILD_DIR}/examples/${CONFIG}
+               NO_DEFAULT_PATH REQUIRED)
+  foreach(side installed in_tree)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY ${${side}_${example}}
+                    RESULT_VARIABLE result WORKING_DIRECTORY ${WORK_DIR}/${side})
+    if(NOT result EQUAL 0)
+      message(FATAL_ERROR "${example} (${side}) failed (${result})")
+    endif()
+  endforeach()
+endforeach()
+file(GLOB written RELATIVE ${WORK_DIR}/in_tree ${WORK_DIR}/in_tree/*)
+list(LENGTH written written_count)
+if(written_count LESS 6)
+  message(FATAL_ERROR "the examples wrote only ${written}")
+endif()
+foreach(name ${written})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK_DIR}/in_tree/${name} ${WORK_DIR}/installed/${name}
+                  RESULT_VARIABLE differ)
+  if(NOT differ EQUAL 0)
+    message(FATAL_ERROR "${name} from the examples built against the package differs from the tree's")
+  endif()
+endforeach()
+message(STATUS "installed, built and ran a program and the examples against ${prefix}")

@@ -1,5 +1,5 @@
-# cmake --install into a temporary prefix, then a program of its own project
-# built and run against the installed package (see tests/install/).
+# cmake --install into a temporary prefix, then a program of its own project and
+# the examples built and run against the installed package (see tests/install/).
 set(surfkit_with_surfimg OFF)
 if(TARGET surfimg)
   set(surfkit_with_surfimg ON)
@@ -9,6 +9,7 @@ add_test(NAME install_and_use_package
           -DBUILD_DIR=${PROJECT_BINARY_DIR}
           -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/install_test
           -DCONSUMER_DIR=${CMAKE_CURRENT_SOURCE_DIR}/install
+          -DEXAMPLES_DIR=${PROJECT_SOURCE_DIR}/examples
           -DGENERATOR=${CMAKE_GENERATOR}
           -DCXX_COMPILER=${CMAKE_CXX_COMPILER}
           -DCONFIG=$<CONFIG>
