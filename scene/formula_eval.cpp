@@ -9,13 +9,16 @@ namespace surfkit {
 
 namespace {
 
-// The value of an instruction that pushes one; x and y are u or v by index.
-inline Real leaf_value(const FormulaOp& op, const Real* vars) {
+// The value of an instruction that pushes one. u and v are picked by a
+// branch, not from an array: copying an 80-bit value through memory in pieces
+// stalls the store-to-load forwarding and cost more than the rest of the call.
+inline Real leaf_value(const FormulaOp& op, Real u, Real v) {
   switch (op.code) {
-    case FormulaCode::variable: return vars[op.variable];
-    case FormulaCode::function_of_variable: return op.function(vars[op.variable]);
-    case FormulaCode::constant_times_function: return op.value * op.function(vars[op.variable]);
-    case FormulaCode::variable_times_function: return vars[op.second_variable] * op.function(vars[op.variable]);
+    case FormulaCode::variable: return op.variable ? v : u;
+    case FormulaCode::function_of_variable: return op.function(op.variable ? v : u);
+    case FormulaCode::constant_times_function: return op.value * op.function(op.variable ? v : u);
+    case FormulaCode::variable_times_function:
+      return (op.second_variable ? v : u) * op.function(op.variable ? v : u);
     default: return op.value;
   }
 }
@@ -23,10 +26,10 @@ inline Real leaf_value(const FormulaOp& op, const Real* vars) {
 // The stack machine. The top value lives in a local; the first instruction
 // always pushes, so the run starts with it on top and the stack empty.
 template <int Capacity>
-Real run(const FormulaOp* op, const FormulaOp* end, const Real* vars) {
+Real run(const FormulaOp* op, const FormulaOp* end, Real u, Real v) {
   Real stack[Capacity];
   int depth = 0;
-  Real top = leaf_value(*op, vars);
+  Real top = leaf_value(*op, u, v);
   for (++op; op != end; ++op) {
     switch (op->code) {
       case FormulaCode::constant:
@@ -35,7 +38,7 @@ Real run(const FormulaOp* op, const FormulaOp* end, const Real* vars) {
       case FormulaCode::constant_times_function:
       case FormulaCode::variable_times_function:
         stack[depth++] = top;
-        top = leaf_value(*op, vars);
+        top = leaf_value(*op, u, v);
         break;
       case FormulaCode::negate: top = -top; break;
       case FormulaCode::function: top = op->function(top); break;
@@ -57,10 +60,10 @@ Real run(const FormulaOp* op, const FormulaOp* end, const Real* vars) {
       case FormulaCode::multiply_constant: top = top * op->value; break;
       case FormulaCode::divide_constant: top = top / op->value; break;
       case FormulaCode::power_constant: top = formula_pow(top, op->value); break;
-      case FormulaCode::add_variable: top = top + vars[op->variable]; break;
-      case FormulaCode::subtract_variable: top = top - vars[op->variable]; break;
-      case FormulaCode::multiply_variable: top = top * vars[op->variable]; break;
-      case FormulaCode::divide_variable: top = top / vars[op->variable]; break;
+      case FormulaCode::add_variable: top = top + (op->variable ? v : u); break;
+      case FormulaCode::subtract_variable: top = top - (op->variable ? v : u); break;
+      case FormulaCode::multiply_variable: top = top * (op->variable ? v : u); break;
+      case FormulaCode::divide_variable: top = top / (op->variable ? v : u); break;
     }
   }
   return top;
@@ -69,19 +72,18 @@ Real run(const FormulaOp* op, const FormulaOp* end, const Real* vars) {
 // Most formulas need a few values; only deep ones pay for the full stack.
 constexpr int kSmallStack = 16;
 
-[[gnu::noinline]] Real run_program(const Formula& formula, const Real* vars) {
+[[gnu::noinline]] Real run_program(const Formula& formula, Real u, Real v) {
   const FormulaOp* begin = formula.code.data();
   const FormulaOp* end = begin + formula.code.size();
-  if (formula.stack_size <= kSmallStack) return run<kSmallStack>(begin, end, vars);
-  return run<kFormulaStackCapacity>(begin, end, vars);
+  if (formula.stack_size <= kSmallStack) return run<kSmallStack>(begin, end, u, v);
+  return run<kFormulaStackCapacity>(begin, end, u, v);
 }
 
 // One instruction is the whole formula for the common shapes (u, 3*cos(u),
 // v*cos(u)): evaluated here without entering the stack machine.
 inline Real evaluate(const Formula& formula, Real u, Real v) {
-  const Real vars[2] = {u, v};
-  if (formula.code.size() == 1) return leaf_value(formula.code.front(), vars);
-  return run_program(formula, vars);
+  if (formula.code.size() == 1) return leaf_value(formula.code.front(), u, v);
+  return run_program(formula, u, v);
 }
 
 // ---- Slots --------------------------------------------------------------------
