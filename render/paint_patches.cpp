@@ -1,4 +1,6 @@
 // paint_patches.cpp: the painter's pass over a sorted patch file, farthest first.
+#include <cmath>
+
 #include <surfkit/render/patch_file.h>
 #include <surfkit/render/patch_fill.h>
 #include <surfkit/render/render_local.h>
@@ -12,6 +14,9 @@ void paint_patch_file(FileStream* file, const char* file_name, SurfaceStyle styl
   PatchRecord r = {};
   for (RecordIndex k = count - 1; k >= 0; --k) {
     read_patch(file, k, r);
+    // A patch with a corner that projects nowhere (NaN or infinite) has no
+    // depth or shade: its record stays in the file but paints nothing.
+    if (!std::isfinite(r.depth) || !std::isfinite(r.shade)) continue;
     const SurfaceStyle& style = r.surface_id == 1 ? style_1 : style_2;
     const bool front = is_front_face(r.shade);
     const Word edge = front ? style.front_edge : style.back_edge;

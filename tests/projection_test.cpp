@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "driver/scene.h"
 #include <surfkit/platform/graphics.h>
@@ -170,6 +171,50 @@ TEST_F(AxisViewTest, DegeneratePointsMapThroughToWord) {
     EXPECT_EQ(0, sx);
     EXPECT_EQ(0, sy);
   }
+}
+
+// The same points are not drawn at all: no pixel (to_word's 0 would put them
+// at the corner), no line from or to them.
+TEST_F(AxisViewTest, PointsThatProjectNowhereAreNotDrawn) {
+  for (const DegenerateCase& c : kDegenerateCases) {
+    SCOPED_TRACE(c.name);
+    Word sx, sy;
+    EXPECT_FALSE(surfkit::world_to_screen_finite(c.x, c.y, c.z, sx, sy));
+    const std::vector<unsigned char> before = surfkit_test::screen_copy();
+    LineRecorder lines;
+    surfkit::setcolor(5);
+    surfkit::plot_point(c.x, c.y, c.z);
+    surfkit::plot_point_color(c.x, c.y, c.z, 6);
+    surfkit::draw_segment(c.x, c.y, c.z, 2000, 10, 20, 7);
+    surfkit::draw_segment(2000, 10, 20, c.x, c.y, c.z, 7);
+    EXPECT_TRUE(lines.lines().empty());
+    EXPECT_EQ(surfkit_test::screen_copy(), before);
+  }
+}
+
+// Finite points keep their screen values, also past a word's range, where the
+// low 16 bits wrap: 320 + 39680 = 40000 gives -25536.
+TEST_F(AxisViewTest, FinitePointsKeepTheirScreenValues) {
+  const struct {
+    const char* name;
+    Real x, y, z;
+    Word want_x, want_y;
+  } cases[] = {
+      {"on_screen", 2000, 10, 20, 330, 220},
+      {"past_a_word", 2000, 39680, 0, -25536, 240},
+      {"behind_the_eye", 18000, -10, -20, 330, 220},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Word sx = 1, sy = 1;
+    EXPECT_TRUE(surfkit::world_to_screen_finite(c.x, c.y, c.z, sx, sy));
+    EXPECT_EQ(c.want_x, sx);
+    EXPECT_EQ(c.want_y, sy);
+  }
+  LineRecorder lines;
+  surfkit::draw_segment(2000, 39680, 0, 2000, 10, 20, 7);
+  ASSERT_EQ(lines.lines().size(), 1u);
+  EXPECT_EQ(lines.lines()[0].x1, -25536);
 }
 
 TEST_F(AxisViewTest, WorldToScreenOfPlanePoints) {

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include <surfkit/files/codec.h>
 #include <surfkit/files/settings_file.h>
+#include <surfkit/render/patch_file.h>
+#include <surfkit/render/render_local.h>
 #include <surfkit/render/renderers.h>
 #include "support/fixtures.h"
 #include "support/patch_model.h"
@@ -157,6 +160,68 @@ TEST_F(RenderSurfaceTest, NanPayloadOfASurfaceReachesThePatchFile) {
   const RecordBytes want_depth_from = {0x00, 0x08, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x7F};
   for (const RecordBytes& r : records)
     EXPECT_TRUE(std::equal(r.begin(), r.begin() + 10, want_depth_from.begin())) << "depth bytes";
+}
+
+// NaN wherever u < v.
+Real root_x(Real u, Real v) { return real_sqrt(u - v); }
+
+// The patches with a NaN corner keep their records but paint nothing: no pixel
+// reaches the corner (0, 0) where to_word puts NaN, and the picture is the one
+// the finite records alone paint.
+TEST_F(RenderSurfaceTest, PatchesWithNanCornersKeepTheirRecordsAndPaintNothing) {
+  Box box = {};
+  ASSERT_EQ(render_surface(root_x, plane_y, plane_z, -1, 1, -1, 1, box, style, "ROOT", -1), 1);
+  const std::vector<unsigned char> picture = screen_copy();
+  const std::vector<RecordBytes> records = file_records("ROOT.DAT");
+  ASSERT_EQ(records.size(), 16u);
+  long nan_records = 0;
+  for (const RecordBytes& r : records) nan_records += std::isnan(get_real(&r[0])) ? 1 : 0;
+  // A 4 x 4 grid on [-1, 1]^2: cell (i, j) has a corner with u < v when i <= j, 10 of the 16.
+  EXPECT_EQ(nan_records, 10);
+  EXPECT_EQ(picture[0], 0);
+
+  // The same file with its NaN records taken out paints the same picture.
+  std::vector<unsigned char> finite;
+  for (const RecordBytes& r : records)
+    if (!std::isnan(get_real(&r[0]))) finite.insert(finite.end(), r.begin(), r.end());
+  write_file("FINITE.DAT", finite);
+  int driver = detect_driver, mode = 0;
+  initgraph(&driver, &mode, "");
+  FileStream* file = stream_open("FINITE.DAT", "r+b");
+  ASSERT_NE(file, nullptr);
+  paint_patch_file(file, "FINITE.DAT", style, style, false);
+  stream_close(file);
+  EXPECT_TRUE(screen_copy() == picture);
+  long painted = 0;
+  for (unsigned char p : picture) painted += p != 0;
+  EXPECT_GT(painted, 1000);
+}
+
+// A record whose depth or shade is not finite is not painted, whatever its corners.
+TEST_F(RenderSurfaceTest, RecordsWithoutFiniteDepthOrShadePaintNothing) {
+  const Real nan = std::numeric_limits<Real>::quiet_NaN(), inf = std::numeric_limits<Real>::infinity();
+  const struct {
+    const char* name;
+    Real depth, shade;
+    bool painted;
+  } cases[] = {{"finite", 5, Real(0.5), true},   {"nan_depth", nan, Real(0.5), false},
+               {"infinite_depth", inf, 0, false}, {"nan_shade", 5, nan, false},
+               {"infinite_shade", 5, -inf, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int driver = detect_driver, mode = 0;
+    initgraph(&driver, &mode, "");
+    const PatchRecord r = {c.depth, 100, 100, 200, 100, 200, 200, 100, 200, c.shade, 1};
+    unsigned char bytes[patch_record_bytes];
+    encode_patch(r, bytes);
+    write_file("ONE.DAT", std::vector<unsigned char>(bytes, bytes + patch_record_bytes));
+    FileStream* file = stream_open("ONE.DAT", "r+b");
+    ASSERT_NE(file, nullptr);
+    for (bool shaded : {false, true}) paint_patch_file(file, "ONE.DAT", style, style, shaded);
+    stream_close(file);
+    EXPECT_EQ(getpixel(150, 150) != 0, c.painted);
+    EXPECT_EQ(read_file("ONE.DAT"), std::vector<unsigned char>(bytes, bytes + patch_record_bytes));
+  }
 }
 
 TEST_F(RenderSurfaceTest, PatchFileThatCannotBeWrittenDrawsNothingAndSavesNoSettings) {

@@ -357,6 +357,36 @@ TEST_F(WireframeTest, WorkersDrawTheSameLinesAndPixels) {
   }
 }
 
+// ---- Points that project nowhere ------------------------------------------------
+
+// NaN wherever u < v: half the mesh has no points at all.
+Real root_x(Real u, Real v) { return surfkit::real_sqrt(u - v); }
+Real plain_u(Real u, Real) { return u; }
+Real plain_v(Real, Real v) { return v; }
+
+// The mesh's segments whose two ends both exist (u >= v, where the root is a
+// number), in drawing order: the others are skipped, never drawn to a corner.
+TEST_F(WireframeTest, SegmentsWithANanEndAreSkipped) {
+  const Surface root = {root_x, plain_u, plain_v};
+  const ModelMesh mesh = model_mesh(square_range);
+  std::vector<RecordedLine> want;
+  for (const Curve& c : mesh.curves)
+    for (size_t i = 1; i < c.size(); ++i)
+      if (c[i].u >= c[i].v && c[i - 1].u >= c[i - 1].v) want.push_back(segment(root, c[i], c[i - 1]));
+  ASSERT_GT(want.size(), 1000u);
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    surfkit::set_worker_threads(threads);
+    int driver = surfkit::detect_driver, mode = 0;
+    surfkit::initgraph(&driver, &mode, "");
+    surfkit::setcolor(4);
+    const std::vector<RecordedLine> lines = draw(root, square_range);
+    EXPECT_TRUE(same(want, lines)) << lines.size() << " lines against " << want.size();
+    for (const RecordedLine& l : lines) ASSERT_FALSE((l.x1 == 0 && l.y1 == 0) || (l.x2 == 0 && l.y2 == 0));
+    EXPECT_EQ(surfkit::getpixel(0, 0), 0);
+  }
+}
+
 // The parameters every x_fn call receives, from any thread.
 std::vector<Sample> calls(400000);
 std::atomic<size_t> call_count{0};

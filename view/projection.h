@@ -3,6 +3,8 @@
 #ifndef SURFKIT_VIEW_PROJECTION_H
 #define SURFKIT_VIEW_PROJECTION_H
 
+#include <cmath>
+
 #include <surfkit/view/real.h>
 #include <surfkit/view/view_state.h>
 
@@ -22,7 +24,8 @@ struct ScreenPoint {
 // camera. Never traps and has no undefined case: a point on the eye's plane
 // (denominator 1 - r zero) gives an infinite t, and it or a NaN or infinite
 // coordinate gives infinite or NaN px, py, which to_screen maps through to_word
-// like any other value (to 0, see to_word).
+// like any other value (to 0, see to_word); the drawing routines skip such a
+// point (world_to_screen_finite).
 inline void project_point(Real x, Real y, Real z, Real& px, Real& py) {
   const ViewState& s = view_state;
   const Vec3& n = s.view_normal;
@@ -54,13 +57,25 @@ inline void world_to_screen(Real x, Real y, Real z, Word& sx, Word& sy) {
   to_screen(px, py, sx, sy);
 }
 
+// world_to_screen for a point that is drawn: false when px or py is NaN or
+// infinite (such a point is not drawn, not put at to_word's 0). A finite point
+// gets its screen values as world_to_screen gives them, beyond a word's range too.
+inline bool world_to_screen_finite(Real x, Real y, Real z, Word& sx, Word& sy) {
+  Real px, py;
+  project_point(x, y, z, px, py);
+  to_screen(px, py, sx, sy);
+  return std::isfinite(px) && std::isfinite(py);
+}
+
 // ---- Projected drawing ---------------------------------------------------------
+// A point whose px or py is not finite draws nothing.
 // One pixel in the current colour (read with getcolor before projecting).
 void plot_point(Real x, Real y, Real z);
 // One pixel in color; the current colour is left alone.
 void plot_point_color(Real x, Real y, Real z, Word color);
 // setcolor(color), which stays current, then one line from the first end's
-// pixel to the second's; the segment is not subdivided.
+// pixel to the second's; the segment is not subdivided, and not drawn when an
+// end does not project to a finite point.
 void draw_segment(Real x1, Real y1, Real z1, Real x2, Real y2, Real z2, Word color);
 
 }  // namespace surfkit

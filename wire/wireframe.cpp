@@ -22,13 +22,20 @@ struct Mesh {
   SurfaceFn x_fn, y_fn, z_fn;
 };
 
+// A sample's pixel, and whether it is drawn at all (px and py finite): a
+// segment with an end that is not is skipped.
+struct MeshPoint {
+  Word x, y;
+  bool drawn;
+};
+
 // Q(u, v): the three functions in the order x, y, z, then the projection.
-inline ScreenPoint screen_point(const Mesh& m, Real u, Real v) {
+inline MeshPoint screen_point(const Mesh& m, Real u, Real v) {
   const Real x = m.x_fn(u, v);
   const Real y = m.y_fn(u, v);
   const Real z = m.z_fn(u, v);
-  ScreenPoint p;
-  world_to_screen(x, y, z, p.x, p.y);
+  MeshPoint p;
+  p.drawn = world_to_screen_finite(x, y, z, p.x, p.y);
   return p;
 }
 
@@ -38,7 +45,7 @@ struct CurveLine {
   Real fixed, from, to, step;
 };
 
-inline ScreenPoint curve_point(const Mesh& m, const CurveLine& c, Real t) {
+inline MeshPoint curve_point(const Mesh& m, const CurveLine& c, Real t) {
   return c.along_u ? screen_point(m, t, c.fixed) : screen_point(m, c.fixed, t);
 }
 
@@ -85,7 +92,7 @@ void walk_mesh(Sink& sink, Real u_min, Real u_max, Real v_min, Real v_max) {
 struct DirectSink {
   Mesh mesh;
   CurveLine curve;
-  ScreenPoint prev;
+  MeshPoint prev;
 
   void begin(const CurveLine& c) {
     curve = c;
@@ -93,8 +100,8 @@ struct DirectSink {
   }
   void sample(Real t) { segment_to(curve_point(mesh, curve, t)); }
   void end() { segment_to(curve_point(mesh, curve, curve.to)); }
-  void segment_to(ScreenPoint cur) {
-    line(cur.x, cur.y, prev.x, prev.y);
+  void segment_to(MeshPoint cur) {
+    if (cur.drawn && prev.drawn) line(cur.x, cur.y, prev.x, prev.y);
     prev = cur;
   }
 };
@@ -116,7 +123,7 @@ struct Block {
 
 struct Batch {
   Block blocks[wire_batch_blocks];
-  ScreenPoint point[wire_batch_capacity];
+  MeshPoint point[wire_batch_capacity];
   int block_count, sample_count;
 };
 Batch batches[2];  // used by one draw_wireframe call at a time, as view_state is
@@ -129,7 +136,7 @@ struct ProjectJob {
 void project_block(void* context, int index) {
   const ProjectJob& job = *static_cast<const ProjectJob*>(context);
   const Block& b = job.batch->blocks[index];
-  ScreenPoint* out = job.batch->point + b.first;
+  MeshPoint* out = job.batch->point + b.first;
   Real t = b.first_t;
   for (int j = 0; j < b.count; ++j) {
     if (j == 0 && b.starts_curve) {
@@ -148,7 +155,7 @@ struct BatchSink {
   Batch* filling;            // the batch the walk writes
   CurveLine curve;           // the curve being walked
   Block* block = nullptr;    // its open block in `filling`
-  ScreenPoint prev = {0, 0};  // the last point drawn, carried across batches
+  MeshPoint prev = {0, 0, false};  // the last point drawn, carried across batches
 
   void begin(const CurveLine& c) {
     curve = c;
@@ -197,8 +204,8 @@ struct BatchSink {
     for (int k = 0; k < batch.block_count; ++k) {
       const Block& b = batch.blocks[k];
       for (int j = 0; j < b.count; ++j) {
-        const ScreenPoint cur = batch.point[b.first + j];
-        if (j > 0 || !b.starts_curve) line(cur.x, cur.y, prev.x, prev.y);
+        const MeshPoint cur = batch.point[b.first + j];
+        if ((j > 0 || !b.starts_curve) && cur.drawn && prev.drawn) line(cur.x, cur.y, prev.x, prev.y);
         prev = cur;
       }
     }
