@@ -1,10 +1,15 @@
 // scene.cpp: the demo surfaces and the scene's steps.
 #include "driver/scene.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include <surfkit/files/image_file.h>
 #include <surfkit/intersect/intersection.h>
 #include <surfkit/platform/graphics.h>
+#include <surfkit/render/patch_file.h>
 #include <surfkit/render/renderers.h>
+#include <surfkit/view/failure.h>
 #include <surfkit/view/view_state.h>
 #include <surfkit/view/workers.h>
 #include <surfkit/wire/wireframe.h>
@@ -75,14 +80,36 @@ void draw_curve() {
                     helicoid_u_max, helicoid_v_min, helicoid_v_max, -1, -1, -1);
 }
 
-void draw_scene() {
+namespace {
+
+// Adds the reason of a failed step (or fallback, when the routine left none) to problem.
+void note_failure(char* problem, int size, const char* fallback) {
+  const std::size_t used = std::strlen(problem);
+  const char* reason = failure_reason()[0] != '\0' ? failure_reason() : fallback;
+  std::snprintf(problem + used, static_cast<std::size_t>(size) - used, "%s%s", used ? "; " : "", reason);
+}
+
+}  // namespace
+
+Word draw_scene(char* problem, int problem_size) {
+  problem[0] = '\0';
   set_scene_camera();
   set_left_half_view();
-  draw_left_half();
+  clear_failure();
+  const bool painted = draw_left_half() == 1;
+  if (!painted) {
+    char fallback[128];
+    std::snprintf(fallback, sizeof fallback, "render_two_surfaces: no shaded picture: patch file %s%s not made",
+                  scene_name, patch_extension);
+    note_failure(problem, problem_size, fallback);
+  }
   set_right_half_view();
   draw_meshes();
   draw_curve();
-  save_image(scene_name);
+  clear_failure();
+  const bool saved = save_image(scene_name) == 1;
+  if (!saved) note_failure(problem, problem_size, "save_image: the screen image not written");
+  return painted && saved ? 1 : 0;
 }
 
 }  // namespace twosurf

@@ -65,8 +65,11 @@ void set_right_half_view();
 void draw_meshes();
 // The intersection curve in yellow: two calls, one per surface's rectangle.
 void draw_curve();
-// The whole scene after init_graphics, ending with save_image of 2SUP1.
-void draw_scene();
+// The whole scene after init_graphics, ending with save_image of 2SUP1. Every
+// step runs whatever an earlier one gave, so what was drawn is saved. 1 when
+// the picture and the image file were made; 0 otherwise, with why in problem:
+// one line, the failing routines' failure_reason()s joined by "; ".
+Word draw_scene(char* problem, int problem_size);
 
 }  // namespace twosurf
 
