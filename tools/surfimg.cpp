@@ -1,26 +1,22 @@
 // surfimg.cpp: the image tool: converts a saved screen image to a PNG, or shows
 // it in the window. Unlike the toolkit it prints: its usage, one line for each
 // failure or warning, on standard error, and exits non-zero on failure.
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
-#include <surfkit/platform/graphics.h>
-#include "tools/picture.h"
+#include "tools/picture_actions.h"
 
 namespace {
 
 constexpr const char* program = "surfimg";
 
-// Enlargement of the PNG: whole numbers in this range (16 gives 10240x7680).
-constexpr int min_scale = 1;
-constexpr int max_scale = 16;
+using surfimg::max_scale;
+using surfimg::min_scale;
 
 // Exit statuses.
-constexpr int exit_done = 0;
-constexpr int exit_failed = 1;  // a file could not be read or written, or no window
-constexpr int exit_usage = 2;   // the command line is wrong
+using surfimg::exit_done;
+using surfimg::exit_failed;
+constexpr int exit_usage = 2;  // the command line is wrong
 
 void print_usage(std::FILE* out) {
   std::fprintf(out,
@@ -47,17 +43,6 @@ void print_usage(std::FILE* out) {
                "Exit status: %d done, %d a file could not be read or written or no window could\n"
                "be opened, %d a wrong command line.\n",
                min_scale, max_scale, min_scale, exit_done, exit_failed, exit_usage);
-}
-
-// One line on standard error, prefixed with the program's name; returns status.
-__attribute__((format(printf, 2, 3))) int complain(int status, const char* format, ...) {
-  std::fprintf(stderr, "%s: ", program);
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(stderr, format, args);
-  va_end(args);
-  std::fputc('\n', stderr);
-  return status;
 }
 
 int usage_error(const char* what, const char* arg) {
@@ -127,46 +112,13 @@ int parse_command_line(int argc, char** argv, Command& command) {
   return -1;
 }
 
-surfimg::Picture picture;  // 300 KB: kept out of the stack
-
-void start_window() {
-  surfkit::set_window_allowed(true);
-  int driver = surfkit::detect_driver, mode = 0;
-  surfkit::initgraph(&driver, &mode, "");
-}
-
-void warn_if_short(const char* image) {
-  if (picture.short_file)
-    complain(0, "warning: '%s' holds fewer bytes than a whole 640x480 screen (%lld): the rest is black", image,
-             static_cast<long long>(surfimg::screen_bytes));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   Command command;
   const int status = parse_command_line(argc, argv, command);
   if (status >= 0) return status;
-
-  const char* image = command.operands[0];
-  char reason[4096 + 128];
-  if (std::strcmp(command.verb, "png") == 0) {
-    if (!surfimg::image_to_png(image, command.operands[1], command.scale, &picture, reason, sizeof reason))
-      return complain(exit_failed, "%s", reason);
-    warn_if_short(image);
-    return exit_done;
-  }
-
-  if (!surfimg::read_picture(image, &picture, reason, sizeof reason)) return complain(exit_failed, "%s", reason);
-  warn_if_short(image);
-  surfkit::set_window_title((std::string(image) + " — surfimg").c_str());
-  start_window();
-  if (!surfkit::window_shown()) {
-    surfkit::closegraph();
-    return complain(exit_failed, "show: no window could be opened (no display?)");
-  }
-  surfimg::paint_picture(picture);
-  surfkit::getch();
-  surfkit::closegraph();
-  return exit_done;
+  if (std::strcmp(command.verb, "png") == 0)
+    return surfimg::picture_to_png(program, command.operands[0], command.operands[1], command.scale);
+  return surfimg::show_picture(program, "show", command.operands[0]);
 }

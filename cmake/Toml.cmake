@@ -1,0 +1,12 @@
+# The scene reader's TOML parser, toml++: the packaged shared library, or built
+# into the scene sources from its headers alone (SURFKIT_TOML_HEADER_ONLY, for
+# builds whose instrumentation must reach the parser, such as fuzzing).
+option(SURFKIT_TOML_HEADER_ONLY "Build toml++ into the scene reader from its headers" OFF)
+if(SURFKIT_TOML_HEADER_ONLY)
+  find_path(SURFKIT_TOML_INCLUDE_DIR toml++/toml.h REQUIRED)
+  target_include_directories(surfkit PRIVATE ${SURFKIT_TOML_INCLUDE_DIR})
+  target_compile_definitions(surfkit PUBLIC TOML_HEADER_ONLY=1)
+else()
+  find_package(tomlplusplus CONFIG REQUIRED)
+  target_link_libraries(surfkit PRIVATE tomlplusplus::tomlplusplus)
+endif()

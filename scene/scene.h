@@ -1,0 +1,191 @@
+// scene.h: a scene as text. A TOML file names a view, constants, surfaces given
+// by formulas and an ordered list of drawing layers; load_scene_* reads and
+// compiles it into the plain records below, and render_scene draws them into
+// the current frame buffer with the toolkit's renderers.
+//
+//   Scene scene;
+//   std::vector<std::string> errors;
+//   if (!load_scene_file("twosurf.toml", {}, scene, errors)) ...print errors...
+//   initgraph(...);                       // headless or in a window: the caller's choice
+//   SceneStatus drawn = render_scene(scene, {});
+//   if (!drawn.ok) ...print drawn.message...
+//
+// Every message is one line. Those of the reader say where, as
+// "FILE:LINE:COLUMN: what", or "FILE: what" where the text has no place.
+// The format is documented in the README.
+#ifndef SURFKIT_SCENE_SCENE_H
+#define SURFKIT_SCENE_SCENE_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <surfkit/scene/formula.h>
+#include <surfkit/view/real.h>
+#include <surfkit/view/view_state.h>
+
+namespace surfkit {
+
+// ---- The scene as records -----------------------------------------------------
+
+// The [view] table. A key left out keeps the toolkit's start value; the centre
+// is the middle of the screen.
+struct SceneView {
+  Vec3 direction = {start_view_dir_x, start_view_dir_y, start_view_dir_z};  // towards the eye, any length but 0
+  Real eye_distance = start_eye_distance;
+  Real plane_distance = start_plane_distance;  // never equal to eye_distance
+  Real scale = start_scale;                    // pixels per picture-plane unit
+  Real center_x = 320, center_y = 240;         // screen point of the world origin
+  Real steps_u = start_steps, steps_v = start_steps;  // grid steps: whole, 1 .. max_scene_steps
+  Real sample_step = start_sample_step;               // curves' parameter step, > 0
+};
+
+// The largest grid step count a scene may ask for.
+constexpr int max_scene_steps = 10000;
+
+// A named surface: three formulas of u and v over a parameter rectangle whose
+// ends differ (a range may run high end first).
+struct SceneSurface {
+  std::string name;
+  Formula x, y, z;
+  Real u_min = 0, u_max = 1, v_min = 0, v_max = 1;
+};
+
+enum class LayerKind { shaded, wire, intersection, axes, point };
+
+// A colour left out: the layer draws in whatever colour is current.
+constexpr Word current_color = -1;
+
+// One drawing, in the order of the file. Which fields count depends on kind.
+struct SceneLayer {
+  LayerKind kind = LayerKind::wire;
+  std::string where;  // "FILE:LINE:COLUMN" of the layer, for messages
+
+  // What the layer changes of the view for its own drawing only; the next
+  // layer starts again from the [view] values.
+  bool has_center = false, has_steps = false, has_sample_step = false;
+  Real center_x = 0, center_y = 0, steps_u = 0, steps_v = 0, sample_step = 0;
+
+  // shaded: 1 surface (render_surface) or 2 (render_two_surfaces); wire: 1;
+  // intersection: 2. Indices into Scene::surfaces.
+  int surface_count = 0;
+  int surfaces[2] = {-1, -1};
+
+  // shaded: a style per surface, the base name of the patch file (and, with
+  // one surface, of the settings file) and the frame's colour, -1 for none.
+  SurfaceStyle styles[2] = {};
+  std::string files;
+  Word frame_color = -1;
+
+  // wire, intersection, point: the drawing colour or current_color; axes: the
+  // axis lines' colour (never current_color).
+  Word color = current_color;
+  // axes: the colour made current before draw_axes, which labels the axes in
+  // the colour current before it; current_color leaves the colour alone.
+  Word label_color = current_color;
+  Word axis_length = 0;
+
+  // intersection: the parameter rectangle of both surfaces and the Newton start point.
+  Real u_min = 0, u_max = 0, v_min = 0, v_max = 0;
+  Vec3 start = {1, 1, 1};
+
+  // point: where.
+  Vec3 point = {0, 0, 0};
+};
+
+// The [output] table: what is written after the last layer.
+struct SceneOutput {
+  std::string image;  // save_image's base name (".IMG" appended); "" for none
+  std::string png;    // a PNG of the screen, the path taken as written; "" for none
+  int png_scale = 1;  // each pixel enlarged to png_scale x png_scale, 1 .. 16
+};
+
+struct Scene {
+  std::string name;  // the display name its messages start with
+  SceneView view;
+  std::vector<FormulaConstant> constants;  // pi and e are not among them
+  std::vector<SceneSurface> surfaces;
+  std::vector<SceneLayer> layers;
+  SceneOutput output;
+};
+
+// ---- Reading ------------------------------------------------------------------
+
+// What is laid over the scene's text before it is compiled.
+struct SceneInput {
+  // "KEY=VALUE": KEY a dotted TOML key path (an array element by its index from
+  // 0, as in layers.2.color), VALUE a TOML value; a VALUE that is not TOML is
+  // taken as a string, so constants.r=2*pi sets a formula. Applied in order.
+  std::vector<std::string> overrides;
+  // A file holding only a [view] table, whose keys replace the scene's; applied
+  // before the overrides. "" for none.
+  std::string view_file;
+};
+
+// Reads, lays input over and compiles; true with scene filled, or false with
+// every error found in errors (one line each; scene is then unspecified).
+bool load_scene_file(const std::string& path, const SceneInput& input, Scene& scene,
+                     std::vector<std::string>& errors);
+// The same for text in memory; display_name stands for the file in messages.
+bool load_scene_text(std::string_view text, const std::string& display_name, const SceneInput& input,
+                     Scene& scene, std::vector<std::string>& errors);
+
+// A view given as numbers, as an interactive view changes it. Each has_ flag
+// says whether its value replaces the scene's.
+struct ViewOverride {
+  bool has_direction = false;
+  Vec3 direction = {};
+  bool has_scale = false;
+  Real scale = 0;
+  bool has_eye_distance = false;
+  Real eye_distance = 0;
+};
+// Lays view over scene.view; "" when done, else a one-line message and the
+// scene unchanged (a zero or non-finite direction, eye_distance equal to
+// plane_distance, a non-finite value).
+std::string apply_view_override(Scene& scene, const ViewOverride& view);
+
+// ---- Drawing ------------------------------------------------------------------
+
+struct RenderOptions {
+  // The directory the scene's files (patch, settings and image files, a
+  // relative PNG path) are written in; "" for the current directory.
+  std::string output_dir;
+  // true: the shaded layers' patch and settings files go to a private
+  // temporary directory, removed before render_scene returns, and no file the
+  // scene names is written, [output] included (a drawing for the screen only).
+  bool private_files = false;
+  // Worker threads while drawing; 0 for every CPU the process may use
+  // (hardware_threads()). The setting before the call is restored after it.
+  int threads = 0;
+  // Called before each layer with its index and the count; may be null.
+  void (*progress)(int layer, int layer_count, void* context) = nullptr;
+  void* progress_context = nullptr;
+};
+
+struct SceneStatus {
+  bool ok = true;
+  std::string message;  // one line when !ok
+};
+
+// Checks every output location first (nothing is drawn when one is unusable),
+// sets the current colour to 15 as graphics start-up leaves it, the view from
+// scene.view and setup_camera once, then draws the layers in order and writes
+// [output]. Graphics mode must be on; the screen is painted over, not cleared.
+// One render at a time per process: the view state, the screen and the
+// formula slots are process-wide.
+SceneStatus render_scene(const Scene& scene, const RenderOptions& options);
+
+// What render_scene checks before it draws, alone: the view, the layers'
+// surfaces, and every file the scene would write under options. "" when all
+// is well, else the first problem.
+std::string check_scene_outputs(const Scene& scene, const RenderOptions& options);
+
+// Whether a file could be written at path (a PNG, say) without drawing
+// anything: its directory exists and is writable, and path is not a directory
+// nor a file that may not be written. "" when it could, else a message.
+std::string check_output_file(const std::string& path);
+
+}  // namespace surfkit
+
+#endif

@@ -1,0 +1,246 @@
+// scene_read.cpp: a scene's text parsed as TOML, the view file and the KEY=VALUE
+// overrides laid over it, then compiled.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <surfkit/scene/scene_toml.h>
+
+namespace surfkit {
+
+namespace {
+
+// An override's source path: the text it was parsed from, behind a marker that
+// says whether its value was wrapped in quotes (a bare string).
+constexpr std::string_view override_marker = "--set ";
+constexpr std::string_view quoted_override_marker = "--set\" ";
+
+std::string error_text(const toml::parse_error& e, const std::string& display_name) {
+  return scene_place(e.source(), display_name) + ": " + std::string(e.description());
+}
+
+// VALUE as a TOML basic string.
+std::string quoted(std::string_view value) {
+  std::string out = "\"";
+  for (const char c : value) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+      continue;
+    }
+    out += c;
+  }
+  return out + "\"";
+}
+
+bool index_of(std::string_view key, std::size_t& index) {
+  if (key.empty() || key.size() > 9) return false;
+  index = 0;
+  for (const char c : key) {
+    if (c < '0' || c > '9') return false;
+    index = index * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return true;
+}
+
+void assign(toml::table& table, const toml::key& key, const toml::node& value) {
+  value.visit([&](const auto& v) { table.insert_or_assign(key, v); });
+}
+
+bool merge_table(toml::table& into, const toml::table& from, const std::string& name, const std::string& where,
+                 std::vector<std::string>& errors);
+
+// Elements of an array named by their index, as in layers.2.color.
+bool merge_array(toml::array& into, const toml::table& from, const std::string& name, const std::string& where,
+                 std::vector<std::string>& errors) {
+  bool ok = true;
+  for (const auto& [key, value] : from) {
+    std::size_t index = 0;
+    const std::string place = scene_place(key.source(), where);
+    if (!index_of(key.str(), index)) {
+      errors.push_back(place + ": '" + name + "' is an array: its elements are named by index from 0, not '" +
+                       std::string(key.str()) + "'");
+      ok = false;
+    } else if (index >= into.size()) {
+      errors.push_back(place + ": '" + name + "' has no element " + std::to_string(index) + " (it has " +
+                       std::to_string(into.size()) + ")");
+      ok = false;
+    } else if (into[index].is_table() && value.is_table()) {
+      ok = merge_table(*into[index].as_table(), *value.as_table(), name + "." + std::string(key.str()), where,
+                       errors) && ok;
+    } else {
+      value.visit([&](const auto& v) { into.replace(into.cbegin() + static_cast<std::ptrdiff_t>(index), v); });
+    }
+  }
+  return ok;
+}
+
+// Keys of from replace those of into; tables and arrays named by a dotted key
+// path are entered rather than replaced.
+bool merge_table(toml::table& into, const toml::table& from, const std::string& name, const std::string& where,
+                 std::vector<std::string>& errors) {
+  bool ok = true;
+  for (const auto& [key, value] : from) {
+    const std::string path = name.empty() ? std::string(key.str()) : name + "." + std::string(key.str());
+    toml::node* existing = into.get(key.str());
+    if (existing && value.is_table() && existing->is_table()) {
+      ok = merge_table(*existing->as_table(), *value.as_table(), path, where, errors) && ok;
+    } else if (existing && value.is_table() && existing->is_array()) {
+      ok = merge_array(*existing->as_array(), *value.as_table(), path, where, errors) && ok;
+    } else {
+      assign(into, key, value);
+    }
+  }
+  return ok;
+}
+
+bool apply_override(toml::table& table, const std::string& text, std::vector<std::string>& errors) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string::npos) {
+    errors.push_back("--set '" + text + "': expected KEY=VALUE");
+    return false;
+  }
+  toml::table parsed;
+  try {
+    parsed = toml::parse(text, std::string(override_marker) + text);
+  } catch (const toml::parse_error& e) {
+    // Not TOML: the value is taken as a string (a formula, a file name).
+    const std::string as_string = text.substr(0, equals + 1) + quoted(std::string_view(text).substr(equals + 1));
+    try {
+      parsed = toml::parse(as_string, std::string(quoted_override_marker) + text);
+    } catch (const toml::parse_error&) {
+      errors.push_back(error_text(e, "--set"));
+      return false;
+    }
+  }
+  return merge_table(table, parsed, "", "--set '" + text + "'", errors);
+}
+
+bool read_whole_file(const std::string& path, std::string& text, std::vector<std::string>& errors) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    errors.push_back(path + ": cannot read: " + (S_ISDIR(st.st_mode) ? "it is a directory" : "not a regular file"));
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    errors.push_back(path + ": cannot read: " + std::strerror(errno));
+    return false;
+  }
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) {
+    errors.push_back(path + ": cannot read: " + std::strerror(errno));
+    return false;
+  }
+  text = std::move(bytes).str();
+  return true;
+}
+
+bool apply_view_file(toml::table& table, const std::string& path, std::vector<std::string>& errors) {
+  std::string text;
+  toml::table parsed;
+  if (!read_whole_file(path, text, errors) || !parse_scene_toml(text, path, parsed, errors)) return false;
+  bool ok = true;
+  for (const auto& [key, value] : parsed) {
+    if (key.str() != "view" || !value.is_table()) {
+      errors.push_back(scene_place(key.source(), path) + ": a view file holds only a [view] table, not '" +
+                       std::string(key.str()) + "'");
+      ok = false;
+    }
+  }
+  if (!ok) return false;
+  const toml::table* view = parsed["view"].as_table();
+  if (!view) return true;
+  if (toml::node* existing = table.get("view"); existing && !existing->is_table()) return true;  // the compiler says why
+  if (!table.get("view")) table.insert("view", toml::table{});
+  return merge_table(*table["view"].as_table(), *view, "view", path, errors);
+}
+
+// Line and column of a message "NAME:LINE:COLUMN: ..." about name's text;
+// messages without them sort last.
+std::pair<long, long> message_position(const std::string& message, const std::string& name) {
+  constexpr long last = 1L << 40;
+  if (message.size() <= name.size() || message.compare(0, name.size(), name) != 0 || message[name.size()] != ':')
+    return {last, last};
+  char* end = nullptr;
+  const long line = std::strtol(message.c_str() + name.size() + 1, &end, 10);
+  if (*end != ':') return {last, last};
+  const long column = std::strtol(end + 1, &end, 10);
+  return {line, *end == ':' ? column : last};
+}
+
+// The compiler reports by topic; a reader wants the file's order.
+void sort_by_place(std::vector<std::string>& errors, std::size_t from, const std::string& name) {
+  std::stable_sort(errors.begin() + static_cast<std::ptrdiff_t>(from), errors.end(),
+                   [&](const std::string& a, const std::string& b) {
+                     return message_position(a, name) < message_position(b, name);
+                   });
+}
+
+}  // namespace
+
+std::string scene_place(const toml::source_position& position, const toml::source_path_ptr& path,
+                        const std::string& fallback_name) {
+  std::string name = path ? *path : fallback_name;
+  if (!position) return name;
+  auto column = static_cast<long>(position.column);
+  const std::string_view text(name);
+  if (text.starts_with(override_marker) || text.starts_with(quoted_override_marker)) {
+    const bool was_quoted = text.starts_with(quoted_override_marker);
+    const std::string_view original = text.substr(was_quoted ? quoted_override_marker.size() : override_marker.size());
+    // The opening quote stood just after the '=': later columns move back one.
+    const auto equals = static_cast<long>(original.find('='));
+    if (was_quoted && column > equals + 1) column -= 1;
+    return "--set '" + std::string(original) + "', column " + std::to_string(column);
+  }
+  return name + ":" + std::to_string(position.line) + ":" + std::to_string(column);
+}
+
+std::string scene_place(const toml::source_region& region, const std::string& fallback_name) {
+  return scene_place(region.begin, region.path, fallback_name);
+}
+
+bool parse_scene_toml(std::string_view text, const std::string& display_name, toml::table& out,
+                      std::vector<std::string>& errors) {
+  try {
+    out = toml::parse(text, display_name);
+    return true;
+  } catch (const toml::parse_error& e) {
+    errors.push_back(error_text(e, display_name));
+    return false;
+  }
+}
+
+bool apply_scene_input(toml::table& table, const SceneInput& input, std::vector<std::string>& errors) {
+  bool ok = input.view_file.empty() || apply_view_file(table, input.view_file, errors);
+  for (const std::string& text : input.overrides) ok = apply_override(table, text, errors) && ok;
+  return ok;
+}
+
+bool load_scene_text(std::string_view text, const std::string& display_name, const SceneInput& input,
+                     Scene& scene, std::vector<std::string>& errors) {
+  const std::size_t errors_before = errors.size();
+  toml::table table;
+  if (!parse_scene_toml(text, display_name, table, errors)) return false;
+  if (!apply_scene_input(table, input, errors)) return false;
+  const bool ok = compile_scene_table(table, display_name, scene, errors) && errors.size() == errors_before;
+  sort_by_place(errors, errors_before, display_name);
+  return ok;
+}
+
+bool load_scene_file(const std::string& path, const SceneInput& input, Scene& scene,
+                     std::vector<std::string>& errors) {
+  std::string text;
+  if (!read_whole_file(path, text, errors)) return false;
+  return load_scene_text(text, path, input, scene, errors);
+}
+
+}  // namespace surfkit

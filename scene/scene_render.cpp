@@ -1,0 +1,287 @@
+// scene_render.cpp: a compiled scene drawn with the toolkit: the output
+// locations checked, the camera set up once, the layers in order, the image.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include <surfkit/files/file_name.h>
+#include <surfkit/files/image_file.h>
+#include <surfkit/files/png_file.h>
+#include <surfkit/intersect/intersection.h>
+#include <surfkit/platform/graphics.h>
+#include <surfkit/render/renderers.h>
+#include <surfkit/scene/scene.h>
+#include <surfkit/scene/scene_values.h>
+#include <surfkit/view/axes.h>
+#include <surfkit/view/failure.h>
+#include <surfkit/view/projection.h>
+#include <surfkit/view/view_state.h>
+#include <surfkit/view/workers.h>
+#include <surfkit/wire/wireframe.h>
+
+namespace surfkit {
+
+namespace {
+
+// The colour graphics start-up leaves current: every render starts from it.
+constexpr Word start_color = 15;
+
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+std::string view_problem(const SceneView& v) {
+  if (!finite(v.direction) || (v.direction.x == 0 && v.direction.y == 0 && v.direction.z == 0))
+    return "the view direction must be finite and not [0, 0, 0]";
+  if (!std::isfinite(v.eye_distance) || !std::isfinite(v.plane_distance) || v.eye_distance == v.plane_distance)
+    return "the eye and plane distances must be finite and differ";
+  if (!std::isfinite(v.scale) || !std::isfinite(v.center_x) || !std::isfinite(v.center_y))
+    return "the view's scale and centre must be finite";
+  return "";
+}
+
+// Where the scene's names land: the output directory, or the private one.
+struct Places {
+  std::string prefix;       // "" or a directory with its '/'
+  std::string private_dir;  // made for this render, "" when none
+  bool keep_directories = true;
+
+  std::string join(const std::string& name) const {
+    if (!keep_directories) {
+      const std::size_t slash = name.rfind('/');
+      return prefix + (slash == std::string::npos ? name : name.substr(slash + 1));
+    }
+    if (!name.empty() && name[0] == '/') return name;
+    return prefix + name;
+  }
+  // A path taken as written (no file-name rule): "-" stays standard output.
+  std::string join_path(const std::string& path) const { return path == "-" ? path : join(path); }
+};
+
+// "out/" from "out", "./out/", "out//"; "" from "." and "".
+std::string directory_prefix(std::string dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  while (dir.starts_with("./")) {
+    dir.erase(0, 2);
+    while (dir.starts_with("/")) dir.erase(0, 1);
+  }
+  if (dir.empty() || dir == ".") return "";
+  return dir == "/" ? dir : dir + "/";
+}
+
+std::string make_private_dir(std::string& made) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = tmp && *tmp && !std::strchr(tmp, '.') ? tmp : "/tmp";
+  std::string pattern = directory_prefix(base) + "surfkit-XXXXXX";
+  if (!mkdtemp(pattern.data())) return "cannot make a private directory in '" + base + "': " + std::strerror(errno);
+  made = pattern;
+  return "";
+}
+
+// The toolkit's name of base with extension, checked for writing.
+std::string check_named_file(const std::string& base, const char* extension, std::string& derived_out) {
+  const std::string problem = scene_file_name_problem(base);
+  if (!problem.empty()) return "the file name " + problem;
+  char derived[file_name_capacity];
+  derive_file_name(base.c_str(), extension, derived);
+  derived_out = derived;
+  return check_output_file(derived_out);
+}
+
+std::string check_outputs(const Scene& scene, const Places& places, bool private_files) {
+  std::string derived;
+  for (const SceneLayer& layer : scene.layers) {
+    for (int i = 0; i < layer.surface_count; ++i)
+      if (layer.surfaces[i] < 0 || static_cast<std::size_t>(layer.surfaces[i]) >= scene.surfaces.size())
+        return layer.where + ": the layer names a surface the scene does not hold";
+    if (layer.kind != LayerKind::shaded) continue;
+    const std::string base = places.join(layer.files);
+    std::string problem = check_named_file(base, ".DAT", derived);
+    if (problem.empty() && layer.surface_count == 1) problem = check_named_file(base, ".CFG", derived);
+    if (!problem.empty()) return problem;
+  }
+  if (private_files) return "";
+  if (!scene.output.image.empty()) {
+    if (std::string problem = check_named_file(places.join(scene.output.image), ".IMG", derived); !problem.empty())
+      return problem;
+  }
+  if (!scene.output.png.empty() && scene.output.png != "-") {
+    if (std::string problem = check_output_file(places.join_path(scene.output.png)); !problem.empty())
+      return problem;
+  }
+  return "";
+}
+
+void bind_surface(int first_slot, const SceneSurface& s, SurfaceFn f[3]) {
+  const Formula* parts[3] = {&s.x, &s.y, &s.z};
+  for (int i = 0; i < 3; ++i) {
+    bind_formula_slot(first_slot + i, parts[i]);
+    f[i] = formula_slot(first_slot + i);
+  }
+}
+
+std::string draw_layer(const Scene& scene, const SceneLayer& layer, const Places& places) {
+  const SceneView& view = scene.view;
+  view_state.screen_cx = layer.has_center ? layer.center_x : view.center_x;
+  view_state.screen_cy = layer.has_center ? layer.center_y : view.center_y;
+  view_state.steps_u = layer.has_steps ? layer.steps_u : view.steps_u;
+  view_state.steps_v = layer.has_steps ? layer.steps_v : view.steps_v;
+  view_state.sample_step = layer.has_sample_step ? layer.sample_step : view.sample_step;
+
+  SurfaceFn a[3] = {}, b[3] = {};
+  const SceneSurface* s1 = nullptr;
+  const SceneSurface* s2 = nullptr;
+  if (layer.surface_count >= 1) {
+    s1 = &scene.surfaces[static_cast<std::size_t>(layer.surfaces[0])];
+    bind_surface(0, *s1, a);
+  }
+  if (layer.surface_count == 2) {
+    s2 = &scene.surfaces[static_cast<std::size_t>(layer.surfaces[1])];
+    bind_surface(3, *s2, b);
+  }
+  if (layer.kind != LayerKind::shaded && layer.kind != LayerKind::axes && layer.color != current_color)
+    setcolor(layer.color);
+
+  switch (layer.kind) {
+    case LayerKind::shaded: {
+      const std::string name = places.join(layer.files);
+      Word drawn = 0;
+      if (s2) {
+        drawn = render_two_surfaces(a[0], a[1], a[2], s1->u_min, s1->u_max, s1->v_min, s1->v_max, layer.styles[0],
+                                    b[0], b[1], b[2], s2->u_min, s2->u_max, s2->v_min, s2->v_max, layer.styles[1],
+                                    name.c_str(), layer.frame_color);
+      } else {
+        Box box;
+        drawn = render_surface(a[0], a[1], a[2], s1->u_min, s1->u_max, s1->v_min, s1->v_max, box, layer.styles[0],
+                               name.c_str(), layer.frame_color);
+      }
+      if (drawn != 1) return layer.where + ": " + failure_reason();
+      break;
+    }
+    case LayerKind::wire:
+      draw_wireframe(a[0], a[1], a[2], s1->u_min, s1->u_max, s1->v_min, s1->v_max);
+      break;
+    case LayerKind::intersection:
+      draw_intersection(a[0], a[1], a[2], b[0], b[1], b[2], layer.u_min, layer.u_max, layer.v_min, layer.v_max,
+                        layer.start.x, layer.start.y, layer.start.z);
+      break;
+    case LayerKind::axes:
+      if (layer.label_color != current_color) setcolor(layer.label_color);
+      draw_axes(layer.axis_length, layer.color);
+      break;
+    case LayerKind::point:
+      if (layer.color != current_color)
+        plot_point_color(layer.point.x, layer.point.y, layer.point.z, layer.color);
+      else
+        plot_point(layer.point.x, layer.point.y, layer.point.z);
+      break;
+  }
+  return "";
+}
+
+std::string draw_scene(const Scene& scene, const Places& places, const RenderOptions& options) {
+  const SceneView& v = scene.view;
+  view_state = ViewState{};
+  view_state.view_dir = v.direction;
+  view_state.eye_distance = v.eye_distance;
+  view_state.plane_distance = v.plane_distance;
+  view_state.scale = v.scale;
+  setup_camera();
+  setcolor(start_color);
+  const int count = static_cast<int>(scene.layers.size());
+  for (int i = 0; i < count; ++i) {
+    if (options.progress) options.progress(i, count, options.progress_context);
+    if (std::string problem = draw_layer(scene, scene.layers[static_cast<std::size_t>(i)], places); !problem.empty())
+      return problem;
+  }
+  if (options.private_files || scene.output.image.empty()) return "";
+  if (save_image(places.join(scene.output.image).c_str()) != 1) return failure_reason();
+  return "";
+}
+
+}  // namespace
+
+std::string check_output_file(const std::string& path) {
+  if (path.empty()) return "no file name given";
+  const std::string dir = directory_of(path);
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0)
+    return "cannot write '" + path + "': directory '" + dir + "': " + std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return "cannot write '" + path + "': '" + dir + "' is not a directory";
+  if (access(dir.c_str(), W_OK | X_OK) != 0)
+    return "cannot write '" + path + "': directory '" + dir + "': " + std::strerror(errno);
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return "cannot write '" + path + "': it is a directory";
+    if (!S_ISREG(st.st_mode)) return "cannot write '" + path + "': it is not a regular file";
+    if (access(path.c_str(), W_OK) != 0) return "cannot write '" + path + "': " + std::strerror(errno);
+  }
+  return "";
+}
+
+std::string apply_view_override(Scene& scene, const ViewOverride& view) {
+  SceneView next = scene.view;
+  if (view.has_direction) next.direction = view.direction;
+  if (view.has_scale) next.scale = view.scale;
+  if (view.has_eye_distance) next.eye_distance = view.eye_distance;
+  if (std::string problem = view_problem(next); !problem.empty()) return problem;
+  scene.view = next;
+  return "";
+}
+
+namespace {
+
+// The view and the places of the render's files, checked; "" when usable.
+std::string prepare(const Scene& scene, const RenderOptions& options, Places& places) {
+  if (std::string problem = view_problem(scene.view); !problem.empty()) return scene.name + ": " + problem;
+  if (options.private_files) {
+    if (std::string problem = make_private_dir(places.private_dir); !problem.empty()) return problem;
+    places.prefix = places.private_dir + "/";
+    places.keep_directories = false;
+  } else {
+    places.prefix = directory_prefix(options.output_dir);
+    struct stat st;
+    if (!places.prefix.empty() && (stat(places.prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+      return "output directory '" + options.output_dir + "' does not exist";
+  }
+  return check_outputs(scene, places, options.private_files);
+}
+
+void remove_private_dir(const Places& places) {
+  if (places.private_dir.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(places.private_dir, ignored);
+}
+
+}  // namespace
+
+std::string check_scene_outputs(const Scene& scene, const RenderOptions& options) {
+  Places places;
+  std::string problem = prepare(scene, options, places);
+  remove_private_dir(places);
+  return problem;
+}
+
+SceneStatus render_scene(const Scene& scene, const RenderOptions& options) {
+  Places places;
+  std::string problem = prepare(scene, options, places);
+  if (problem.empty()) {
+    const int threads_before = worker_threads();
+    set_worker_threads(options.threads > 0 ? options.threads : hardware_threads());
+    problem = draw_scene(scene, places, options);
+    set_worker_threads(threads_before);
+  }
+  remove_private_dir(places);
+  return {problem.empty(), problem};
+}
+
+}  // namespace surfkit

@@ -1,0 +1,122 @@
+// command_render.cpp: surfkit render SCENE.toml: the scene drawn headless, its
+// named files written in the current directory, and a PNG where asked for.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include <surfkit/platform/graphics.h>
+#include "tools/command.h"
+
+namespace surfkit_command {
+
+namespace {
+
+// How long a render runs before its progress line appears.
+constexpr auto progress_delay = std::chrono::seconds(1);
+
+// Once a second after the first, "surfkit: drawing layer I of N" on a terminal's
+// standard error, on one line that is cleared at the end.
+class ProgressLine {
+ public:
+  ProgressLine() {
+    if (isatty(STDERR_FILENO)) ticker_ = std::thread([this] { tick(); });
+  }
+  ~ProgressLine() {
+    if (!ticker_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    ticker_.join();
+    if (shown_) std::fputs("\r\033[K", stderr);
+  }
+  static void on_layer(int layer, int count, void* self) {
+    auto* line = static_cast<ProgressLine*>(self);
+    line->layer_ = layer;
+    line->count_ = count;
+  }
+
+ private:
+  void tick() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (wake_.wait_for(lock, progress_delay, [this] { return done_; })) return;
+    const auto start = std::chrono::steady_clock::now() - progress_delay;
+    do {
+      const auto seconds =
+          std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+      std::fprintf(stderr, "\r\033[Ksurfkit: drawing layer %d of %d (%lld s)", layer_.load() + 1, count_.load(),
+                   static_cast<long long>(seconds));
+      std::fflush(stderr);
+      shown_ = true;
+    } while (!wake_.wait_for(lock, std::chrono::seconds(1), [this] { return done_; }));
+  }
+
+  std::thread ticker_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  bool shown_ = false;
+  std::atomic<int> layer_{0}, count_{0};
+};
+
+struct Options {
+  std::string scene;
+  std::string png;
+  int scale = 0;  // 0: not given
+  std::vector<std::string> sets;
+  int threads = 0;
+  std::string view;
+};
+
+int run(const Options& options) {
+  surfkit::Scene scene;
+  if (const int status = load_scene_for_command(options.scene, {options.sets, options.view}, scene)) return status;
+  if (!options.png.empty()) scene.output.png = options.png;
+  if (options.scale != 0) {
+    if (scene.output.png.empty())
+      return complain(exit_usage, "--scale sizes a PNG, and there is none: give -o FILE.png or [output] png");
+    scene.output.png_scale = options.scale;
+  }
+  surfkit::RenderOptions render;
+  render.threads = options.threads;
+  if (std::string problem = surfkit::check_scene_outputs(scene, render); !problem.empty())
+    return complain(exit_usage, problem);
+
+  start_graphics(false);
+  surfkit::SceneStatus drawn;
+  {
+    ProgressLine progress;
+    render.progress = ProgressLine::on_layer;
+    render.progress_context = &progress;
+    drawn = surfkit::render_scene(scene, render);
+  }
+  surfkit::closegraph();
+  return drawn.ok ? exit_done : complain(exit_failed, drawn.message);
+}
+
+}  // namespace
+
+Subcommand add_render_command(CLI::App& surfkit) {
+  auto options = std::make_shared<Options>();
+  CLI::App* app = surfkit.add_subcommand(
+      "render", "Draw a scene headless and write the files it names, relative to the current directory");
+  app->add_option("scene", options->scene, "The scene file (TOML)")->required();
+  app->add_option("-o,--output", options->png, "Also write the screen as this PNG");
+  app->add_option("--scale", options->scale, "Enlarge each pixel of the PNG to N x N (1 to 16)")
+      ->check(CLI::Range(1, 16));
+  app->add_option("--set", options->sets, "Override a value by its TOML key path, as in view.scale=30 (repeatable)")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app->add_option("--threads", options->threads, "Worker threads (default 0: every CPU the process may use)")
+      ->check(thread_count());
+  app->add_option("--view", options->view, "Lay the [view] table of this file over the scene's");
+  return {app, [options] { return run(*options); }};
+}
+
+}  // namespace surfkit_command
