@@ -1,6 +1,6 @@
 # Installation: the surfkit library with its public headers under surfkit/, a
 # CMake package (find_package(surfkit CONFIG), target surfkit::surfkit), and the
-# programs twosurf and surfimg.
+# programs twosurf, surfimg and the surfkit command.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -27,6 +27,12 @@ if(surfkit_type STREQUAL "STATIC_LIBRARY" AND surfkit_links MATCHES "(^|;)PNG::"
   set(SURFKIT_PACKAGE_NEEDS_PNG ON)
 endif()
 
+# The same for the scene reader's toml++ when it is linked rather than built in.
+set(SURFKIT_PACKAGE_NEEDS_TOML OFF)
+if(surfkit_type STREQUAL "STATIC_LIBRARY" AND surfkit_links MATCHES "(^|;)tomlplusplus::")
+  set(SURFKIT_PACKAGE_NEEDS_TOML ON)
+endif()
+
 install(EXPORT surfkitTargets NAMESPACE surfkit:: DESTINATION ${SURFKIT_PACKAGE_DIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/surfkitConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/surfkitConfig.cmake
@@ -37,9 +43,11 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/surfkitConfig.cmake ${CMAKE_CURRENT_BI
   DESTINATION ${SURFKIT_PACKAGE_DIR})
 
 set(surfkit_programs twosurf)
-if(TARGET surfimg)
-  list(APPEND surfkit_programs surfimg)
-endif()
+foreach(program surfimg surfkit_command)
+  if(TARGET ${program})
+    list(APPEND surfkit_programs ${program})
+  endif()
+endforeach()
 if(surfkit_type STREQUAL "SHARED_LIBRARY")
   # The installed programs find a shared surfkit beside them, wherever the prefix is.
   set_target_properties(${surfkit_programs} PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")

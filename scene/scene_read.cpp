@@ -50,18 +50,19 @@ bool index_of(std::string_view key, std::size_t& index) {
   return true;
 }
 
-void assign(toml::table& table, const toml::key& key, const toml::node& value) {
-  value.visit([&](const auto& v) { table.insert_or_assign(key, v); });
+// Moved, not copied: a copy of a node loses its place in the text.
+void assign(toml::table& table, const toml::key& key, toml::node& value) {
+  value.visit([&](auto& v) { table.insert_or_assign(key, std::move(v)); });
 }
 
-bool merge_table(toml::table& into, const toml::table& from, const std::string& name, const std::string& where,
+bool merge_table(toml::table& into, toml::table& from, const std::string& name, const std::string& where,
                  std::vector<std::string>& errors);
 
 // Elements of an array named by their index, as in layers.2.color.
-bool merge_array(toml::array& into, const toml::table& from, const std::string& name, const std::string& where,
+bool merge_array(toml::array& into, toml::table& from, const std::string& name, const std::string& where,
                  std::vector<std::string>& errors) {
   bool ok = true;
-  for (const auto& [key, value] : from) {
+  for (auto&& [key, value] : from) {
     std::size_t index = 0;
     const std::string place = scene_place(key.source(), where);
     if (!index_of(key.str(), index)) {
@@ -76,7 +77,7 @@ bool merge_array(toml::array& into, const toml::table& from, const std::string& 
       ok = merge_table(*into[index].as_table(), *value.as_table(), name + "." + std::string(key.str()), where,
                        errors) && ok;
     } else {
-      value.visit([&](const auto& v) { into.replace(into.cbegin() + static_cast<std::ptrdiff_t>(index), v); });
+      value.visit([&](auto& v) { into.replace(into.cbegin() + static_cast<std::ptrdiff_t>(index), std::move(v)); });
     }
   }
   return ok;
@@ -84,10 +85,10 @@ bool merge_array(toml::array& into, const toml::table& from, const std::string& 
 
 // Keys of from replace those of into; tables and arrays named by a dotted key
 // path are entered rather than replaced.
-bool merge_table(toml::table& into, const toml::table& from, const std::string& name, const std::string& where,
+bool merge_table(toml::table& into, toml::table& from, const std::string& name, const std::string& where,
                  std::vector<std::string>& errors) {
   bool ok = true;
-  for (const auto& [key, value] : from) {
+  for (auto&& [key, value] : from) {
     const std::string path = name.empty() ? std::string(key.str()) : name + "." + std::string(key.str());
     toml::node* existing = into.get(key.str());
     if (existing && value.is_table() && existing->is_table()) {
@@ -157,7 +158,7 @@ bool apply_view_file(toml::table& table, const std::string& path, std::vector<st
     }
   }
   if (!ok) return false;
-  const toml::table* view = parsed["view"].as_table();
+  toml::table* view = parsed["view"].as_table();
   if (!view) return true;
   if (toml::node* existing = table.get("view"); existing && !existing->is_table()) return true;  // the compiler says why
   if (!table.get("view")) table.insert("view", toml::table{});

@@ -38,6 +38,19 @@ std::string directory_of(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// The file the toolkit makes of base and extension.
+std::string derived_name(const std::string& base, const char* extension) {
+  char derived[file_name_capacity];
+  return derive_file_name(base.c_str(), extension, derived) ? derived : base + extension;
+}
+
+// The toolkit's reason for the failure just reported, or what failed where
+// there is none.
+std::string reason_or(const std::string& what) {
+  const std::string reason = failure_reason();
+  return reason.empty() ? what : reason;
+}
+
 bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 std::string view_problem(const SceneView& v) {
@@ -165,7 +178,7 @@ std::string draw_layer(const Scene& scene, const SceneLayer& layer, const Places
         drawn = render_surface(a[0], a[1], a[2], s1->u_min, s1->u_max, s1->v_min, s1->v_max, box, layer.styles[0],
                                name.c_str(), layer.frame_color);
       }
-      if (drawn != 1) return layer.where + ": " + failure_reason();
+      if (drawn != 1) return layer.where + ": " + reason_or("cannot write the patch file " + derived_name(name, ".DAT"));
       break;
     }
     case LayerKind::wire:
@@ -198,6 +211,7 @@ std::string draw_scene(const Scene& scene, const Places& places, const RenderOpt
   view_state.scale = v.scale;
   setup_camera();
   setcolor(start_color);
+  clear_failure();
   const int count = static_cast<int>(scene.layers.size());
   for (int i = 0; i < count; ++i) {
     if (options.progress) options.progress(i, count, options.progress_context);
@@ -205,7 +219,8 @@ std::string draw_scene(const Scene& scene, const Places& places, const RenderOpt
       return problem;
   }
   if (options.private_files || scene.output.image.empty()) return "";
-  if (save_image(places.join(scene.output.image).c_str()) != 1) return failure_reason();
+  const std::string image = places.join(scene.output.image);
+  if (save_image(image.c_str()) != 1) return reason_or("cannot save the image " + derived_name(image, ".IMG"));
   return "";
 }
 

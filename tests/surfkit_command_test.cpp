@@ -1,0 +1,312 @@
+// surfkit_command_test.cpp: the surfkit command run as a user runs it, headless,
+// in a scratch directory. The bad-input table gives a scene (and arguments), the
+// exit status and where the first message points; every row must also print one
+// "surfkit: " line per fault, nothing on standard output, and leave no file.
+#include <gtest/gtest.h>
+
+#ifdef SURFKIT_PROGRAM
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/directory.h"
+#include "support/fixtures.h"
+
+using namespace surfkit_test;
+
+namespace {
+
+struct CommandRun {
+  int status = -1;  // exit status; -1 when the program did not exit normally
+  std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs surfkit with args in the working directory, no display, standard input
+// from /dev/null; with a file-size limit when limit_bytes > 0 (writes beyond it fail).
+CommandRun run_surfkit(const std::vector<std::string>& args, long limit_bytes = 0) {
+  const std::string out_path = "../surfkit-out-" + std::to_string(getpid());
+  const std::string err_path = "../surfkit-err-" + std::to_string(getpid());
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0), dup2(out, 1), dup2(err, 2);
+    if (limit_bytes > 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit lim = {static_cast<rlim_t>(limit_bytes), static_cast<rlim_t>(limit_bytes)};
+      setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    std::vector<char*> argv = {const_cast<char*>(SURFKIT_PROGRAM)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(SURFKIT_PROGRAM, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  CommandRun run;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  run.out = slurp(out_path);
+  run.err = slurp(err_path);
+  unlink(out_path.c_str());
+  unlink(err_path.c_str());
+  return run;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// A small scene that draws: one surface, a wire mesh, the image OUT.IMG.
+const std::string surface_part =
+    "[surfaces.s]\n"  // line 1
+    "x = \"u\"\n"     // 2
+    "y = \"v\"\n"     // 3
+    "z = \"u*v\"\n"   // 4
+    "u = [0, 1]\n"    // 5
+    "v = [0, 1]\n";   // 6
+const std::string layer_part =
+    "[[layers]]\n"
+    "kind = \"wire\"\n"
+    "surface = \"s\"\n";
+const std::string output_part =
+    "[output]\n"
+    "image = \"OUT\"\n";
+const std::string good_scene = surface_part + layer_part + output_part;
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return text.replace(at, from.size(), to);
+}
+
+class SurfkitCommandTest : public ::testing::Test {
+ protected:
+  ScratchDir dir;
+};
+
+struct BadInput {
+  const char* what;
+  std::string scene;              // written to bad.toml
+  std::vector<std::string> args;  // after "render bad.toml"
+  std::string place;              // the start of the first message after "surfkit: "
+  std::string says;               // a part of the first message
+  int status = 2;
+};
+
+std::vector<BadInput> bad_inputs() {
+  const std::string deep = std::string(5000, '(') + "u" + std::string(5000, ')');
+  return {
+      {"TOML syntax error", "[view\nscale = 2\n", {}, "bad.toml:1:", ""},
+      {"unknown key at the top", "colour = 1\n" + good_scene, {}, "bad.toml:1:1:", "unknown key 'colour'"},
+      {"unknown key in [view]", "[view]\nscael = 2\n" + good_scene, {}, "bad.toml:2:1:", "unknown key 'scael'"},
+      {"unknown key in a layer", replaced(good_scene, "surface = \"s\"\n", "surface = \"s\"\nwidth = 2\n"), {},
+       "bad.toml:10:1:", "unknown key 'width'"},
+      {"wrong type of a number", "[view]\nscale = [2]\n" + good_scene, {}, "bad.toml:2:9:", "view.scale"},
+      {"wrong type of a name", replaced(good_scene, "kind = \"wire\"", "kind = 3"), {}, "bad.toml:8:8:",
+       "kind"},
+      {"wrong type of a table", "view = 3\n" + good_scene, {}, "bad.toml:1:8:", "view"},
+      {"missing surface name", replaced(good_scene, "surface = \"s\"", "surface = \"t\""), {}, "bad.toml:9:11:",
+       "'t'"},
+      {"unknown function", replaced(good_scene, "\"u*v\"", "\"u*son(v)\""), {}, "bad.toml:4:8:", "son"},
+      {"unknown variable", replaced(good_scene, "\"u*v\"", "\"u*w\""), {}, "bad.toml:4:8:", "w"},
+      {"unbalanced parentheses, open", replaced(good_scene, "\"u*v\"", "\"(u*v\""), {}, "bad.toml:4:", ""},
+      {"unbalanced parentheses, closed", replaced(good_scene, "\"u*v\"", "\"u*v)\""), {}, "bad.toml:4:", ""},
+      {"empty formula", replaced(good_scene, "\"u*v\"", "\"\""), {}, "bad.toml:4:", ""},
+      {"formula nested thousands deep", replaced(good_scene, "\"u*v\"", "\"" + deep + "\""), {}, "bad.toml:4:",
+       ""},
+      {"TOML nested thousands deep", "x = " + std::string(3000, '[') + std::string(3000, ']') + "\n", {},
+       "bad.toml:1:", ""},
+      {"step count below 1", "[view]\nsteps = [0, 10]\n" + good_scene, {}, "bad.toml:2:10:", "whole number"},
+      {"step count not whole", "[view]\nsteps = [10, 2.5]\n" + good_scene, {}, "bad.toml:2:14:", "whole number"},
+      {"a layer's step count not whole", replaced(good_scene, "surface = \"s\"\n", "surface = \"s\"\nsteps = [1.5, 2]\n"),
+       {}, "bad.toml:10:10:", "whole number"},
+      {"range with equal ends", replaced(good_scene, "u = [0, 1]", "u = [1, 1]"), {}, "bad.toml:5:5:",
+       "different ends"},
+      {"zero view direction", "[view]\ndirection = [0, 0, 0]\n" + good_scene, {}, "bad.toml:2:13:", "direction"},
+      {"sample step of zero", "[view]\nsample_step = 0\n" + good_scene, {}, "bad.toml:2:15:", "sample_step"},
+      {"unknown colour", replaced(good_scene, "surface = \"s\"\n", "surface = \"s\"\ncolor = \"purple\"\n"), {},
+       "bad.toml:10:9:", "purple"},
+      {"a constant's formula at fault", "[constants]\nr = \"2*q\"\n" + good_scene, {}, "bad.toml:2:8:", "q"},
+      {"a '.' in a file's directory part", replaced(good_scene, "\"OUT\"", "\"a.b/OUT\""), {}, "bad.toml:11:9:",
+       "'.'"},
+      {"output directory that does not exist", replaced(good_scene, "\"OUT\"", "\"missing/OUT\""), {}, "", "missing"},
+      {"PNG in a directory that does not exist", good_scene, {"-o", "missing/out.png"}, "", "missing"},
+      {"unwritable output: the image's name is a directory", good_scene, {}, "", "OUT.IMG"},
+      {"override of a key that does not exist", good_scene, {"--set", "view.scael=2"}, "", "unknown key 'scael'"},
+      {"override of a value with the wrong type", good_scene, {"--set", "view.scale=[1]"},
+       "--set 'view.scale=[1]', column 12:", "view.scale"},
+      {"override of a layer that does not exist", good_scene, {"--set", "layers.4.color=1"}, "", "no element 4"},
+      {"override without a value", good_scene, {"--set", "view.scale"}, "", "KEY=VALUE"},
+      {"view file that does not exist", good_scene, {"--view", "missing.toml"}, "missing.toml:", ""},
+      {"--scale with no PNG", good_scene, {"--scale", "2"}, "", "--scale"},
+      {"unknown option", good_scene, {"--colour"}, "", "--colour"},
+      {"threads not a number", good_scene, {"--threads", "many"}, "", "many"},
+  };
+}
+
+TEST_F(SurfkitCommandTest, BadInputGivesItsMessagesExitStatusAndNoFile) {
+  for (const BadInput& row : bad_inputs()) {
+    SCOPED_TRACE(row.what);
+    write_text("bad.toml", row.scene);
+    if (std::string(row.what).find("is a directory") != std::string::npos) mkdir("OUT.IMG", 0755);
+    const std::vector<std::string> before = directory_names();
+    std::vector<std::string> args = {"render", "bad.toml"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const CommandRun run = run_surfkit(args);
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.out, "");
+    const std::vector<std::string> said = lines(run.err);
+    ASSERT_FALSE(said.empty());
+    for (const std::string& line : said) EXPECT_EQ(line.rfind("surfkit: ", 0), 0u) << line;
+    EXPECT_EQ(said[0].rfind("surfkit: " + row.place, 0), 0u) << said[0];
+    EXPECT_NE(said[0].find(row.says), std::string::npos) << said[0];
+    EXPECT_EQ(directory_names(), before) << "no file written";
+    // check finds the same faults in the scene itself.
+    if (row.args.empty() && std::string(row.what).find("output") == std::string::npos) {
+      const CommandRun checked = run_surfkit({"check", "bad.toml"});
+      EXPECT_EQ(checked.status, 2);
+      EXPECT_EQ(lines(checked.err), said);
+    }
+    rmdir("OUT.IMG");
+  }
+}
+
+TEST_F(SurfkitCommandTest, CheckReportsEveryErrorInFileOrder) {
+  write_text("bad.toml", "[view]\nscale = \"1/\"\nsteps = [0, 1]\n" +
+                             replaced(good_scene, "surface = \"s\"", "surface = \"nope\""));
+  const CommandRun run = run_surfkit({"check", "bad.toml"});
+  EXPECT_EQ(run.status, 2);
+  const std::vector<std::string> said = lines(run.err);
+  ASSERT_EQ(said.size(), 3u) << run.err;
+  EXPECT_EQ(said[0].rfind("surfkit: bad.toml:2:", 0), 0u) << said[0];
+  EXPECT_EQ(said[1].rfind("surfkit: bad.toml:3:10:", 0), 0u) << said[1];
+  EXPECT_EQ(said[2].rfind("surfkit: bad.toml:12:11:", 0), 0u) << said[2];
+}
+
+TEST_F(SurfkitCommandTest, UsageErrorsAreOneLineWithStatusTwo) {
+  const std::vector<std::vector<std::string>> command_lines = {
+      {}, {"draw", "x.toml"}, {"render"}, {"render", "a.toml", "b.toml"}, {"png", "x.IMG"}, {"render", "--scale", "99", "a.toml"}};
+  for (const auto& args : command_lines) {
+    SCOPED_TRACE(args.empty() ? "(nothing)" : args[0] + " ...");
+    const CommandRun run = run_surfkit(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    ASSERT_EQ(lines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(run.err.rfind("surfkit: ", 0), 0u) << run.err;
+  }
+}
+
+TEST_F(SurfkitCommandTest, HelpOnEveryLevel) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"render", "--help"}, {"show", "--help"}, {"check", "--help"}, {"png", "--help"},
+           {"show-image", "--help"}}) {
+    SCOPED_TRACE(args[0]);
+    const CommandRun run = run_surfkit(args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("Usage:"), std::string::npos) << run.out;
+    if (args.size() > 1) {
+      EXPECT_NE(run.out.find(args[0]), std::string::npos);
+    }
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST_F(SurfkitCommandTest, RenderWritesTheNamedFilesQuietly) {
+  write_text("scene.toml", good_scene);
+  const CommandRun run = run_surfkit({"render", "scene.toml", "-o", "shot.png", "--scale", "2", "--threads", "1"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out + run.err, "");
+  EXPECT_EQ(directory_names(), (std::vector<std::string>{"OUT.IMG", "scene.toml", "shot.png"}));
+  EXPECT_EQ(file_size("OUT.IMG"), 640 * 480);
+  // A PNG of the doubled screen: the signature, then IHDR's width and height.
+  const std::vector<unsigned char> png = read_file("shot.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+  auto be32 = [&](std::size_t at) { return png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]; };
+  EXPECT_EQ(be32(16), 1280);
+  EXPECT_EQ(be32(20), 960);
+}
+
+TEST_F(SurfkitCommandTest, OverridesAndTheViewFileChangeTheScene) {
+  write_text("scene.toml", good_scene);
+  write_text("view.toml", "[view]\ndirection = [0, 0, 1]\n");
+  // A bare value is a string: the image is renamed, and a formula sets the scale.
+  const CommandRun run = run_surfkit({"render", "scene.toml", "--set", "output.image=OTHER", "--set",
+                               "view.scale=2*pi", "--view", "view.toml"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(directory_names(), (std::vector<std::string>{"OTHER.IMG", "scene.toml", "view.toml"}));
+  // Seen from above (the view file's direction (0, 0, 1)), x runs up the screen
+  // and y to the right; x = 1 lies 0.8 * 2 pi = 5 pixels above the centre (the
+  // perspective's factor at z = 0 is (10000 - 2000) / 10000).
+  const std::vector<unsigned char> image = read_file("OTHER.IMG");
+  ASSERT_EQ(image.size(), 640u * 480u);
+  for (int y = 236; y <= 240; ++y) EXPECT_NE(image[y * 640 + 320], 0) << "the edge y = 0 at screen row " << y;
+  EXPECT_EQ(image[228 * 640 + 320], 0) << "x = 1 would reach here at the start scale, 20";
+}
+
+TEST_F(SurfkitCommandTest, CheckAndShowWriteNothing) {
+  write_text("scene.toml", good_scene);
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"check", "scene.toml"}, {"show", "scene.toml"}}) {
+    SCOPED_TRACE(args[0]);
+    const CommandRun run = run_surfkit(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out + run.err, "");
+    EXPECT_EQ(directory_names(), std::vector<std::string>{"scene.toml"});
+  }
+}
+
+TEST_F(SurfkitCommandTest, AFailedWriteWhileDrawingIsStatusOne) {
+  // Room for the scene file but not for the image: the save fails and keeps nothing.
+  write_text("scene.toml", good_scene);
+  const CommandRun run = run_surfkit({"render", "scene.toml"}, 100000);
+  EXPECT_EQ(run.status, 1);
+  ASSERT_EQ(lines(run.err).size(), 1u) << run.err;
+  EXPECT_NE(run.err.find("OUT.IMG"), std::string::npos) << run.err;
+  EXPECT_EQ(directory_names(), std::vector<std::string>{"scene.toml"});
+}
+
+TEST_F(SurfkitCommandTest, PngAndShowImageAreTheImageToolsActions) {
+  std::vector<unsigned char> image(640 * 480, 4);
+  write_file("pic.IMG", image);
+  CommandRun run = run_surfkit({"png", "pic.IMG", "pic.png"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_GT(file_size("pic.png"), 0);
+  run = run_surfkit({"png", "missing.IMG", "x.png"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("surfkit: ", 0), 0u) << run.err;
+  run = run_surfkit({"show-image", "pic.IMG"});  // no display here
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("show-image: no window"), std::string::npos) << run.err;
+}
+
+}  // namespace
+
+#endif
