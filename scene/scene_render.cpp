@@ -218,9 +218,15 @@ std::string draw_scene(const Scene& scene, const Places& places, const RenderOpt
     if (std::string problem = draw_layer(scene, scene.layers[static_cast<std::size_t>(i)], places); !problem.empty())
       return problem;
   }
-  if (options.private_files || scene.output.image.empty()) return "";
-  const std::string image = places.join(scene.output.image);
-  if (save_image(image.c_str()) != 1) return reason_or("cannot save the image " + derived_name(image, ".IMG"));
+  if (options.private_files) return "";
+  if (!scene.output.image.empty()) {
+    const std::string image = places.join(scene.output.image);
+    if (save_image(image.c_str()) != 1) return reason_or("cannot save the image " + derived_name(image, ".IMG"));
+  }
+  if (!scene.output.png.empty()) {
+    const std::string png = places.join_path(scene.output.png);
+    if (save_png(png.c_str(), scene.output.png_scale) != 1) return reason_or("cannot write the PNG " + png);
+  }
   return "";
 }
 
