@@ -5,8 +5,11 @@ build:
 	cmake --preset default
 	cmake --build --preset default
 
-# Draws the scene (2SUP1.DAT and 2SUP1.IMG land in the current directory) and waits for a key.
-run: build
+# Builds twosurf alone and draws the scene (2SUP1.DAT and 2SUP1.IMG land in the
+# current directory), then waits for a key.
+run:
+	cmake --preset default
+	cmake --build --preset default --target twosurf
 	./build/twosurf
 
 test: build

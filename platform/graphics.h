@@ -38,6 +38,11 @@ bool graphics_active();
 // Any 16-bit coordinate may be passed; what lies off the screen is not drawn.
 // Colours keep their low 4 bits. Outside graphics mode nothing is drawn and
 // getpixel answers 0; getmaxx and getmaxy always answer 639 and 479.
+// The sixteen colours by number (their RGB values in platform/palette.h):
+//    0 black        4 red           8 dark grey     12 light red
+//    1 blue         5 magenta       9 light blue    13 light magenta
+//    2 green        6 brown        10 light green   14 yellow
+//    3 cyan         7 light grey   11 light cyan    15 white
 Word getmaxx();
 Word getmaxy();
 void setcolor(Word color);

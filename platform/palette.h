@@ -11,9 +11,7 @@ struct PaletteColor {
   std::uint8_t r, g, b;
 };
 
-// 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey,
-// 8 dark grey, 9 light blue, 10 light green, 11 light cyan, 12 light red,
-// 13 light magenta, 14 yellow, 15 white: the classic VGA values.
+// By colour number, whose names platform/graphics.h lists: the classic VGA values.
 constexpr PaletteColor default_palette[16] = {
     {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
     {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},

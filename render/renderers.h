@@ -7,7 +7,9 @@
 
 namespace surfkit {
 
-// Results and failure reasons as in view/failure.h.
+// Results and failure reasons as in view/failure.h. Both draw through view_state:
+// set it up first (view/view_state.h says which fields, and what a field left at
+// its start value does); steps_u and steps_v give each surface's patch grid.
 
 // Both surfaces as one shaded picture with hidden surfaces removed. The patch
 // file is derive_file_name(name, ".DAT") and stays on disk, sorted by depth.

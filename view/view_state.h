@@ -30,6 +30,19 @@ struct Box {
   Real x_min, x_max, y_min, y_max, z_min, z_max;
 };
 
+// What a caller sets before drawing, and what happens when it is left alone:
+//   view_dir, eye_distance, plane_distance, then setup_camera(): the start values
+//     give a usable view, but without setup_camera the camera stays zero and every
+//     point is drawn at pixel (0, 0);
+//   screen_cx, screen_cy: 0 at the start, which draws the world origin in the
+//     screen's top-left corner, so that most of the picture falls off the screen;
+//     (320, 240) centres it on the 640x480 screen;
+//   scale, steps_u, steps_v (the shaded grids, the meshes' cells), sample_step
+//     (the meshes' and the intersection tracer's step): usable as they start.
+// The picture's horizontal axis is not rescaled: setup_camera leaves right_axis
+// shorter than unit length by sqrt(1 - g^2) (see below), so that horizontal
+// distances are drawn shorter by that factor than vertical ones: a sphere seen
+// from an oblique direction is drawn narrower than it is tall.
 struct ViewState {
   // Parameters, at their start values.
   Real eye_distance = start_eye_distance;      // eye's distance from the origin
@@ -48,7 +61,8 @@ struct ViewState {
   Vec3 plane_point = {};  // unit view_dir * plane_distance: the picture-plane origin
   Real plane_offset = 0;  // the plane is view_normal . X + plane_offset = 0
   Vec3 up_axis = {};      // unit; py is measured along it, upwards on the screen
-  Vec3 right_axis = {};   // orthogonal to up_axis, length sqrt(1 - g^2); px runs along it
+  Vec3 right_axis = {};   // orthogonal to up_axis, length sqrt(1 - g^2) where g is its dot product
+                          // with up_axis before it was made orthogonal; px runs along it
 };
 
 extern ViewState view_state;  // the one view of the process

@@ -6,6 +6,7 @@
 
 namespace surfkit {
 
+// Draws through view_state, which must be set up first (view/view_state.h).
 // Curves of constant v at v_min, v_min + dv, ... while below v_max and a closing
 // one at v_max, dv = (v_max - v_min) / steps_v; then the same for constant u with
 // steps_u. Each curve is sampled every sample_step from its range's start, ends
