@@ -27,19 +27,22 @@ using surfkit::real_sqrt;
 constexpr Real inf = std::numeric_limits<Real>::infinity();
 constexpr Real nan = std::numeric_limits<Real>::quiet_NaN();
 
-// The double library as the language calls it: argument rounded to double,
-// result widened. noipa keeps the compiler from folding a call at compile time
-// (its folding can round differently from the library).
-[[gnu::noipa]] Real lib(double (*f)(double), Real x) { return static_cast<Real>(f(static_cast<double>(x))); }
-[[gnu::noipa]] Real lib(double (*f)(double, double), Real x, Real y) {
-  return static_cast<Real>(f(static_cast<double>(x), static_cast<double>(y)));
+// Hides a value from the compiler, which may otherwise work an expression out
+// at compile time with its own rules (a NaN's sign, a library call's rounding)
+// or rewrite -(u*u) or u - (-v) and so lose the sign of a NaN.
+[[gnu::noinline]] Real opaque(Real x) {
+  volatile Real copy = x;
+  return copy;
 }
-// Hides a value from the compiler, which may otherwise rewrite u - (-v) as
-// u + v and so lose the sign of a NaN.
-[[gnu::noipa]] Real opaque(Real x) { return x; }
+// The double library as the language calls it: argument rounded to double,
+// result widened.
+Real lib(double (*f)(double), Real x) { return static_cast<Real>(f(static_cast<double>(opaque(x)))); }
+Real lib(double (*f)(double, double), Real x, Real y) {
+  return static_cast<Real>(f(static_cast<double>(opaque(x)), static_cast<double>(opaque(y))));
+}
 // min and max: C23's fminimum_num and fmaximum_num over Real.
-[[gnu::noipa]] Real minimum(Real x, Real y) { return ::fminimum_numl(x, y); }
-[[gnu::noipa]] Real maximum(Real x, Real y) { return ::fmaximum_numl(x, y); }
+Real minimum(Real x, Real y) { return ::fminimum_numl(opaque(x), opaque(y)); }
+Real maximum(Real x, Real y) { return ::fmaximum_numl(opaque(x), opaque(y)); }
 
 // x * x * ... * x with n factors, multiplied left to right as C++ writes it.
 Real product(Real x, int n) {
@@ -97,7 +100,7 @@ const ValueCase kValueCases[] = {
     {"u - -v", [](Real u, Real v) { return u - opaque(-v); }},
     {"2*-u", [](Real u, Real) { return Real(2) * opaque(-u); }},
     {"-u*v", [](Real u, Real v) { return opaque(-u) * v; }},
-    {"-(u+v)", [](Real u, Real v) { return -(u + v); }},
+    {"-(u+v)", [](Real u, Real v) { return -opaque(u + v); }},
     // Literals: each its double value held as Real, nothing folded in double.
     {"0.1*3*u", [](Real u, Real) { return Real(0.1) * Real(3) * u; }},
     {"u+1e-6", [](Real u, Real) { return u + Real(1e-6); }},
@@ -122,7 +125,7 @@ const ValueCase kValueCases[] = {
     {"2^-1", [](Real, Real) { return lib(::pow, Real(2), Real(-1)); }},
     {"u^v", [](Real u, Real v) { return lib(::pow, u, v); }},
     {"u^-v", [](Real u, Real v) { return lib(::pow, u, -v); }},
-    {"-u^2", [](Real u, Real) { return -(u * u); }},
+    {"-u^2", [](Real u, Real) { return -opaque(u * u); }},
     {"u^v^2", [](Real u, Real v) { return lib(::pow, u, v * v); }},
     {"u^2^3", [](Real u, Real) { return lib(::pow, u, Real(2) * Real(2) * Real(2)); }},
     {"2^3^2", [](Real, Real) { return lib(::pow, Real(2), Real(3) * Real(3)); }},
@@ -157,7 +160,7 @@ const ValueCase kValueCases[] = {
     {"sqrt(u*u+v*v)", [](Real u, Real v) { return real_sqrt(u * u + v * v); }},
     {"atan2(sin(u), cos(v)) + 1", [](Real u, Real v) { return lib(::atan2, real_sin(u), real_cos(v)) + Real(1); }},
     {"max(min(u, v), -1)", [](Real u, Real v) { return maximum(minimum(u, v), Real(-1)); }},
-    {"exp(-(u^2+v^2))", [](Real u, Real v) { return lib(::exp, -(u * u + v * v)); }},
+    {"exp(-(u^2+v^2))", [](Real u, Real v) { return lib(::exp, -opaque(u * u + v * v)); }},
     {"sin(cos(tan(u)))", [](Real u, Real) { return real_sin(real_cos(lib(::tan, u))); }},
     {"u*cos(v)*sin(u)", [](Real u, Real v) { return u * real_cos(v) * real_sin(u); }},
     {"(R + third*cos(v))*cos(u)", [](Real u, Real v) { return (Real(2.5) + kThird * real_cos(v)) * real_cos(u); }},
