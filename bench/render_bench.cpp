@@ -49,10 +49,10 @@ Stages timed_render() {
   st.patches = ms_since(start);
   auto t = Clock::now();
   f = stream_open(name, "r+b");
-  sort_patch_file(f, name);
+  sort_patch_file(f);
   st.sort = ms_since(t);
   t = Clock::now();
-  paint_patch_file(f, name, cylinder_style, helicoid_style, false);
+  paint_patch_file(f, cylinder_style, helicoid_style, false);
   stream_close(f);
   st.paint = ms_since(t);
   st.whole = ms_since(start);

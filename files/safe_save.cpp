@@ -1,22 +1,30 @@
-// safe_save.cpp: the new content in a temporary file beside the target, synced,
-// then renamed over it, so the old file is replaced whole or not at all.
+// safe_save.cpp: the new content in an unnamed file (or a named temporary one)
+// beside the target, synced, then named over it, so the old file is replaced
+// whole or not at all.
 #include <surfkit/files/safe_save.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <surfkit/files/safe_save_local.h>
+#include <surfkit/files/temporary_cleanup.h>
 
 namespace surfkit {
 
 namespace {
 
 // The most symbolic links followed from a name to the file it saves, and the name
-// of the temporary file beside that file (mkstemp fills the X's).
+// of a temporary file or link beside that file (the X's filled in).
 constexpr int save_link_limit = 40;
 constexpr const char* save_temporary_pattern = ".surfkit-XXXXXX";
 
@@ -26,19 +34,16 @@ std::size_t directory_length(const char* path) {
   return slash ? static_cast<std::size_t>(slash - path) + 1 : 0;
 }
 
-// Returns 0 with errno set to error.
-int fail_with(int error) {
-  errno = error;
-  return 0;
-}
-
 // Follows name's symbolic links to the file a save replaces. 1 with its path in
-// out, and exists telling whether it is there (then its status is in old); 0 with
-// errno set when it is not a regular file, a path does not fit, or the links do not end.
+// out, and exists telling whether it is there (then its status is in old); 0 when
+// it is not a regular file, a path does not fit, or the links do not end (errno
+// says which).
 int resolve_target(const char* name, char (&out)[PATH_MAX], struct stat& old, bool& exists) {
   const std::size_t name_length = strnlen(name, PATH_MAX);
-  if (name_length == 0) return fail_with(ENOENT);
-  if (name_length >= PATH_MAX) return fail_with(ENAMETOOLONG);
+  if (name_length == 0 || name_length >= PATH_MAX) {
+    errno = name_length == 0 ? ENOENT : ENAMETOOLONG;
+    return 0;
+  }
   std::memcpy(out, name, name_length + 1);
   for (int hop = 0; hop <= save_link_limit; ++hop) {
     if (lstat(out, &old) != 0) {
@@ -48,20 +53,26 @@ int resolve_target(const char* name, char (&out)[PATH_MAX], struct stat& old, bo
     if (!S_ISLNK(old.st_mode)) {
       exists = true;
       if (S_ISREG(old.st_mode)) return 1;
-      return fail_with(S_ISDIR(old.st_mode) ? EISDIR : ENOTSUP);
+      errno = S_ISDIR(old.st_mode) ? EISDIR : ENOTSUP;
+      return 0;
     }
     char link[PATH_MAX];
     const ssize_t length = readlink(out, link, sizeof link);
-    if (length < 0) return 0;
-    if (length == 0) return fail_with(ENOENT);
-    if (length >= static_cast<ssize_t>(sizeof link)) return fail_with(ENAMETOOLONG);
+    if (length <= 0 || length >= static_cast<ssize_t>(sizeof link)) {
+      if (length >= 0) errno = length == 0 ? ENOENT : ENAMETOOLONG;
+      return 0;
+    }
     // A relative link is read from the directory that holds the link.
     const std::size_t keep = link[0] == '/' ? 0 : directory_length(out);
-    if (keep + static_cast<std::size_t>(length) >= PATH_MAX) return fail_with(ENAMETOOLONG);
+    if (keep + static_cast<std::size_t>(length) >= PATH_MAX) {
+      errno = ENAMETOOLONG;
+      return 0;
+    }
     std::memcpy(out + keep, link, static_cast<std::size_t>(length));
     out[keep + static_cast<std::size_t>(length)] = '\0';
   }
-  return fail_with(ELOOP);
+  errno = ELOOP;
+  return 0;
 }
 
 // Gives the new file the old one's owner where the process may, and its
@@ -103,73 +114,208 @@ void sync_directory(const char* target) {
   close(descriptor);
 }
 
+bool named_only = false;  // the test seam: as on a filesystem without unnamed files
+
+// The signals whose default action would end the process between two steps
+// that must not be parted (creating a named file and keeping it for removal,
+// linking a file and renaming the link).
+sigset_t cleanup_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) sigaddset(&set, signal);
+  return set;
+}
+
+// The target's directory as a path to open: its directory part, or ".".
+void directory_of(const char* target, char (&out)[PATH_MAX]) {
+  const std::size_t length = directory_length(target);
+  if (length == 0) {
+    std::memcpy(out, ".", 2);
+    return;
+  }
+  std::memcpy(out, target, length);
+  out[length] = '\0';
+}
+
+// An unnamed file in directory, or -1 where the filesystem cannot make one
+// (or /proc, through which it is named, is missing).
+int create_unnamed(const char* directory) {
+  if (named_only || access("/proc/self/fd", X_OK) != 0) return -1;
+  return open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
+// The pattern's X's beside target made into letters and digits no save has used.
+bool unique_name(const char* target, char (&out)[PATH_MAX]) {
+  static std::atomic<std::uint64_t> counter{0};
+  const std::size_t directory = directory_length(target);
+  const std::size_t pattern_length = std::strlen(save_temporary_pattern);
+  if (directory + pattern_length >= PATH_MAX) return false;
+  std::memcpy(out, target, directory);
+  std::memcpy(out + directory, save_temporary_pattern, pattern_length + 1);
+  timespec now = {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  // splitmix64 of the process, the time and a counter: distinct across runs and calls.
+  std::uint64_t x = (static_cast<std::uint64_t>(getpid()) << 40) ^ static_cast<std::uint64_t>(now.tv_nsec) ^
+                    (static_cast<std::uint64_t>(now.tv_sec) << 20) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  x ^= x >> 31;
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (char* c = std::strchr(out + directory, 'X'); c && *c == 'X'; ++c) {
+    *c = letters[x % 62];
+    x /= 62;
+  }
+  return true;
+}
+
+// Links the unnamed file under name; linkat's result, errno set.
+int link_descriptor(int descriptor, const char* name) {
+  char by_descriptor[32];
+  std::snprintf(by_descriptor, sizeof by_descriptor, "/proc/self/fd/%d", descriptor);
+  const int linked = linkat(AT_FDCWD, by_descriptor, AT_FDCWD, name, AT_SYMLINK_FOLLOW);
+  if (linked == 0 || errno != ENOENT) return linked;
+  return linkat(descriptor, "", AT_FDCWD, name, AT_EMPTY_PATH);  // where /proc is not what it seems
+}
+
+// Names the unnamed file: a new name is linked at once; an existing one is
+// replaced by a link under a unique name renamed over it (a link cannot replace
+// a name). The signals wait until both steps are done, so none but SIGKILL
+// can leave that link behind.
+int name_unnamed(int descriptor, const char* target) {
+  const sigset_t block = cleanup_signal_set();
+  sigset_t old;
+  pthread_sigmask(SIG_BLOCK, &block, &old);
+  int named = link_descriptor(descriptor, target) == 0 ? 1 : 0;
+  int error = named ? 0 : errno;
+  for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+    char link[PATH_MAX];
+    if (!unique_name(target, link)) {
+      error = ENAMETOOLONG;
+      break;
+    }
+    if (link_descriptor(descriptor, link) != 0) {
+      error = errno;  // EEXIST: another name is drawn
+      continue;
+    }
+    error = 0;
+    if (std::rename(link, target) == 0) {
+      named = 1;
+    } else {
+      error = errno;
+      unlink(link);
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = error;
+  return named;
+}
+
+// A named temporary file beside target, kept for removal on signals; -1 when it
+// cannot be made.
+int create_named(const char* target, char (&temporary)[PATH_MAX], int& kept) {
+  const std::size_t directory = directory_length(target);
+  const std::size_t pattern_length = std::strlen(save_temporary_pattern);
+  if (directory + pattern_length >= PATH_MAX) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::memcpy(temporary, target, directory);
+  std::memcpy(temporary + directory, save_temporary_pattern, pattern_length + 1);
+  const sigset_t block = cleanup_signal_set();
+  sigset_t old;
+  pthread_sigmask(SIG_BLOCK, &block, &old);
+  const int descriptor = mkostemp(temporary, O_CLOEXEC);
+  const int error = errno;
+  if (descriptor >= 0) kept = keep_temporary(temporary);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (descriptor < 0) {
+    temporary[0] = '\0';  // nothing was created
+    errno = error;
+  }
+  return descriptor;
+}
+
+// Gives the complete new file the target's name; 1, or 0 with errno set.
+int give_name(SafeSave& save) {
+  if (save.temporary[0] == '\0') return name_unnamed(save.descriptor, save.target);
+  if (std::rename(save.temporary, save.target) != 0) return 0;
+  release_temporary(save.kept);
+  save.kept = -1;
+  save.temporary[0] = '\0';
+  return 1;
+}
+
+// Removes what the save made and closes its descriptors, errno kept.
+void drop(SafeSave& save) {
+  const int error = errno;
+  if (save.stream) stream_close(save.stream);
+  if (save.descriptor >= 0) close(save.descriptor);
+  if (save.temporary[0] != '\0') unlink(save.temporary);
+  release_temporary(save.kept);
+  save.stream = nullptr;
+  save.descriptor = -1;
+  save.kept = -1;
+  save.temporary[0] = '\0';
+  errno = error;
+}
+
 }  // namespace
+
+void safe_save_use_named_temporaries(bool on) { named_only = on; }
 
 FileStream* safe_save_begin(const char* file_name, SafeSave& save) {
   save.temporary[0] = '\0';
   save.descriptor = -1;
+  save.kept = -1;
   save.stream = nullptr;
   struct stat old;
   bool exists = false;
   if (!resolve_target(file_name, save.target, old, exists)) return nullptr;
 
-  // The temporary file goes into the target's directory, so that rename never copies.
-  const std::size_t directory = directory_length(save.target);
-  const std::size_t pattern_length = std::strlen(save_temporary_pattern);
-  if (directory + pattern_length >= PATH_MAX) {
-    errno = ENAMETOOLONG;
-    return nullptr;
-  }
-  std::memcpy(save.temporary, save.target, directory);
-  std::memcpy(save.temporary + directory, save_temporary_pattern, pattern_length + 1);
-  save.descriptor = mkstemp(save.temporary);
-  if (save.descriptor < 0) {
-    save.temporary[0] = '\0';  // nothing was created
-    return nullptr;
-  }
+  // The new file goes into the target's directory, so that rename never copies.
+  char directory[PATH_MAX];
+  directory_of(save.target, directory);
+  save.descriptor = create_unnamed(directory);
+  if (save.descriptor < 0) save.descriptor = create_named(save.target, save.temporary, save.kept);
+  if (save.descriptor < 0) return nullptr;
 
-  // mkstemp made the file 0600.
+  // Both kinds of file are made 0600.
   if (!(exists ? copy_permissions(save.descriptor, old) : default_permissions(save.descriptor))) {
-    safe_save_abort(save);
+    drop(save);
     return nullptr;
   }
-  // "r+b" opens the new empty file without truncating whatever the name may
-  // have come to mean since mkstemp made it.
-  save.stream = stream_open(save.temporary, "r+b");
+  // The stream has a descriptor of its own; the save keeps the first to sync and name the file.
+  save.stream = stream_open_descriptor(fcntl(save.descriptor, F_DUPFD_CLOEXEC, 0), "r+b");
   if (!save.stream) {
-    safe_save_abort(save);
+    drop(save);
     return nullptr;
   }
   return save.stream;
 }
 
 int safe_save_commit(SafeSave& save) {
-  int error = 0;  // the first step's failure
-  if (stream_close(save.stream) != 1) error = errno;
+  bool complete = stream_close(save.stream) == 1;
   save.stream = nullptr;
-  if (error == 0 && fsync(save.descriptor) != 0) error = errno;
-  if (close(save.descriptor) != 0 && error == 0) error = errno;
-  save.descriptor = -1;
-  if (error == 0 && std::rename(save.temporary, save.target) != 0) error = errno;
-  if (error != 0) {
-    safe_save_abort(save);
-    errno = error;
+  complete = complete && fsync(save.descriptor) == 0;
+  complete = complete && give_name(save) == 1;
+  if (!complete) {
+    drop(save);
     return 0;
   }
-  save.temporary[0] = '\0';
+  close(save.descriptor);
+  save.descriptor = -1;
   sync_directory(save.target);
   return 1;
 }
 
-void safe_save_abort(SafeSave& save) {
-  const int error = errno;  // a failure's reason outlives the clean-up
-  if (save.stream) stream_close(save.stream);
-  if (save.descriptor >= 0) close(save.descriptor);
-  if (save.temporary[0] != '\0') unlink(save.temporary);
-  save.stream = nullptr;
-  save.descriptor = -1;
-  save.temporary[0] = '\0';
-  errno = error;
+int safe_save_publish(SafeSave& save) {
+  FileStream* stream = save.stream;
+  save.stream = nullptr;  // the caller's from now on
+  const bool named = stream_flush(stream) == 1 && give_name(save) == 1;
+  drop(save);  // after a naming only the descriptor is left to close
+  return named ? 1 : 0;
 }
+
+void safe_save_abort(SafeSave& save) { drop(save); }
 
 }  // namespace surfkit

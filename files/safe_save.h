@@ -1,7 +1,11 @@
-// safe_save.h: saves that never destroy the previous file. The new content goes
-// to a temporary file beside the old one and replaces it by rename only once it
-// is complete and on disk; a save that fails half way leaves the old file as it
-// was and no temporary file behind.
+// safe_save.h: saves that never destroy the previous file and leave nothing
+// behind. The new content goes to an unnamed file (O_TMPFILE) in the target's
+// directory and gets its name only once complete: linked as the target where
+// there is none yet, else linked under a unique temporary name renamed over the
+// target (only SIGKILL between those two steps can leave that name behind). Where the filesystem cannot
+// make unnamed files, a named temporary file beside the target takes its place,
+// removed if SIGINT, SIGTERM, SIGHUP or SIGXFSZ ends the process meanwhile. A
+// save that fails half way leaves the old file as it was and no temporary file.
 //
 // What this costs a caller: a save also fails (and keeps the old file) where the
 // directory refuses a new file or lacks room for both copies at once, even if
@@ -20,31 +24,39 @@
 
 namespace surfkit {
 
-// One save in progress, between safe_save_begin and safe_save_commit or abort.
+// One save in progress, between safe_save_begin and safe_save_commit, publish or abort.
 struct SafeSave {
   char target[PATH_MAX];     // the file replaced at commit: the name with its links followed
-  char temporary[PATH_MAX];  // the new content, in the target's directory, until commit or abort
-  int descriptor;            // the temporary file, held open to sync it to disk
-  FileStream* stream;        // where the caller writes; owned by the save
+  char temporary[PATH_MAX];  // the named temporary file where one was needed; "" for an unnamed file
+  int descriptor;            // the new file, held open to sync and name it
+  int kept;                  // the named temporary's slot for removal on signals; -1 when none
+  FileStream* stream;        // where the caller writes; owned by the save until publish
 };
 
-// Both calls that can fail leave the system's reason in errno (EISDIR or ENOTSUP
+// The calls that can fail leave the system's reason in errno (EISDIR or ENOTSUP
 // for a name that is not a regular file), for the caller's set_failure.
 
-// Creates the temporary file for file_name and returns a stream positioned at
-// its start. nullptr, with nothing created, when the name is (or leads to)
-// something other than a regular file, the links do not resolve within the path
-// buffer, or the temporary file cannot be created. After a non-null result call
-// exactly one of safe_save_commit and safe_save_abort, and nothing else on the
-// stream but seeks and writes.
+// Creates the new file for file_name and returns a stream positioned at its
+// start, open for reading and writing. nullptr, with nothing created and errno
+// set, when the name is (or leads to) something other than a regular file, the
+// links do not resolve within the path buffer, or the file cannot be created.
+// After a non-null result call exactly one of safe_save_commit,
+// safe_save_publish and safe_save_abort, and nothing else on the stream but
+// seeks, reads and writes.
 FileStream* safe_save_begin(const char* file_name, SafeSave& save);
 
-// Closes the stream, syncs the file and renames it over the target. 1 when the
-// target now holds everything written; 0 when any write, the sync or the rename
-// failed: then the temporary file is removed and the target is untouched.
+// Closes the stream, syncs the file and gives it the target's name. 1 when the
+// target now holds everything written; 0 (errno set) when any write, the sync or
+// the naming failed: then the new file is gone and the target is untouched.
 int safe_save_commit(SafeSave& save);
 
-// Drops the save: closes the stream and removes the temporary file; errno is kept.
+// For files read on once complete: flushes the stream and gives the file the
+// target's name without syncing it. The stream stays open either way and is the
+// caller's to close with stream_close. 1 when the target now holds everything
+// written; 0 (errno set) as for commit, the target untouched.
+int safe_save_publish(SafeSave& save);
+
+// Drops the save: closes the stream and removes the new file; errno is kept.
 void safe_save_abort(SafeSave& save);
 
 }  // namespace surfkit

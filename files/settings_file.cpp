@@ -36,7 +36,31 @@ SettingsFields settings_fields(SurfaceStyle& style, Word& box_color, Box& box, C
        &view.plane_point.z, &view.steps_u, &view.steps_v}};
 }
 
+// Finite, and an encoding the x87 takes as a number: the exponent not all ones,
+// and the integer bit set wherever the exponent is not 0 (pseudo-denormals,
+// which the x87 reads as denormals, pass).
+bool usable_number(Real value) {
+  unsigned char bytes[real_bytes];
+  encode_real(value, bytes);
+  const unsigned exponent = (bytes[8] | (bytes[9] << 8)) & 0x7FFFu;
+  const bool integer_bit = (bytes[7] & 0x80u) != 0;
+  return exponent != 0x7FFFu && (exponent == 0 || integer_bit);
+}
+
 }  // namespace
+
+bool settings_view_usable(const ViewState& v) {
+  const Real judged[] = {v.view_normal.x, v.view_normal.y, v.view_normal.z, v.eye_point.x, v.eye_point.y,
+                         v.eye_point.z,   v.plane_point.x, v.plane_point.y, v.plane_point.z, v.plane_offset,
+                         v.right_axis.x,  v.right_axis.y,  v.right_axis.z,  v.up_axis.x,    v.up_axis.y,
+                         v.up_axis.z,     v.scale,         v.screen_cx,     v.screen_cy,     v.view_dir.x,
+                         v.view_dir.y,    v.view_dir.z,    v.eye_distance,  v.sample_step,   v.steps_u,
+                         v.steps_v};
+  for (const Real value : judged)
+    if (!usable_number(value)) return false;
+  if (!(v.steps_u >= 1 && v.steps_v >= 1)) return false;
+  return !(v.view_dir.x == 0 && v.view_dir.y == 0 && v.view_dir.z == 0);
+}
 
 Word save_settings(const char* name, SurfaceStyle style, Word box_color, Box box, CornerDistances distances) {
   char file_name[file_name_capacity];
@@ -105,6 +129,10 @@ Word load_settings(const char* name, SurfaceStyle& style, Word& box_color, Box& 
   }
   if (!complete) {
     set_failure("load_settings", "no whole settings file in", file_name, 0);
+    return 0;
+  }
+  if (!settings_view_usable(read_view)) {
+    set_failure("load_settings", "no usable view in", file_name, 0);
     return 0;
   }
 

@@ -39,9 +39,18 @@ Word save_settings(const char* name, SurfaceStyle style, Word box_color, Box box
 
 // Reads such a file: the first 24 values into the destinations, the other 27
 // into view_state (no set-up follows). 0, changing nothing, when the file
-// cannot be opened or read, or is shorter than a settings file; bytes after the
-// first 438 are not read.
+// cannot be opened or read, is shorter than a settings file, or holds a view no
+// renderer can use (settings_view_usable; the reason is recorded); bytes after
+// the first 438 are not read. The box and the distances load as stored.
 Word load_settings(const char* name, SurfaceStyle& style, Word& box_color, Box& box, CornerDistances& distances);
+
+// A view that projection and stepping can use, judged only in the fields they
+// read: view_normal, eye_point, plane_point, plane_offset, right_axis, up_axis,
+// scale, screen_cx, screen_cy, view_dir, eye_distance, sample_step, steps_u and
+// steps_v each a finite number in a valid x87 encoding (no NaN, infinity,
+// unnormal, pseudo-NaN or pseudo-infinity), both step counts at least 1, and
+// view_dir not zero. plane_distance, read only by setup_camera, is not judged.
+bool settings_view_usable(const ViewState& view);
 
 }  // namespace surfkit
 

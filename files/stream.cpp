@@ -259,32 +259,30 @@ void stream_fail_next_opens(const char* mode, int count) {
   failing_count = count;
 }
 
-FileStream* stream_open(const char* path, const char* mode) {
-  int flags = 0;
-  bool can_read = false, can_write = false;
-  if (path == nullptr || !open_flags(mode, flags, can_read, can_write)) {
-    errno = EINVAL;
-    return nullptr;
-  }
+namespace {
+
+// The test seam: true, with errno set, when this open is to fail.
+bool open_refused(const char* mode) {
   if (failing_count > 0 && std::strcmp(mode, failing_mode) == 0) {
     --failing_count;
     errno = EACCES;
-    return nullptr;
+    return true;
   }
-  FileStream* s = nullptr;
+  return false;
+}
+
+// A stream of the pool not in use, or nullptr (errno EMFILE) when all are.
+FileStream* free_stream() {
   for (FileStream& candidate : pool) {
-    if (!candidate.in_use) {
-      s = &candidate;
-      break;
-    }
+    if (!candidate.in_use) return &candidate;
   }
-  if (s == nullptr) {
-    errno = EMFILE;
-    return nullptr;
-  }
-  // O_NONBLOCK keeps a FIFO from blocking the open; it is refused just below.
-  const int fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) return nullptr;
+  errno = EMFILE;
+  return nullptr;
+}
+
+// The free stream s over fd, which it owns from then on; closes fd and gives
+// nullptr, errno set, when fd is not a regular file.
+FileStream* adopt(FileStream* s, int fd, bool can_read, bool can_write) {
   struct stat st;
   const int error = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : not_regular_error(st.st_mode);
   if (error != 0) {
@@ -304,6 +302,39 @@ FileStream* stream_open(const char* path, const char* mode) {
   s->recent[0] = s->recent[1] = 0;
   for (Page& p : s->pages) p = Page{-1, 0, 0, 0};
   return s;
+}
+
+}  // namespace
+
+FileStream* stream_open(const char* path, const char* mode) {
+  int flags = 0;
+  bool can_read = false, can_write = false;
+  if (path == nullptr || !open_flags(mode, flags, can_read, can_write)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  if (open_refused(mode)) return nullptr;
+  FileStream* s = free_stream();
+  if (s == nullptr) return nullptr;
+  // O_NONBLOCK keeps a FIFO from blocking the open; adopt refuses it.
+  const int fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) return nullptr;
+  return adopt(s, fd, can_read, can_write);
+}
+
+FileStream* stream_open_descriptor(int fd, const char* mode) {
+  int flags = 0;
+  bool can_read = false, can_write = false;
+  if (fd < 0) return nullptr;  // errno from whatever failed to give a descriptor
+  FileStream* s = nullptr;
+  const bool parsed = open_flags(mode, flags, can_read, can_write);
+  if (!parsed || open_refused(mode) || (s = free_stream()) == nullptr) {
+    const int error = parsed ? errno : EINVAL;
+    ::close(fd);
+    errno = error;
+    return nullptr;
+  }
+  return adopt(s, fd, can_read, can_write);
 }
 
 int stream_seek(FileStream* s, std::int64_t offset) {
@@ -405,5 +436,12 @@ int stream_close(FileStream* s) {
 
 bool stream_failed(const FileStream* s) { return s->failed; }
 int stream_error(const FileStream* s) { return s->failed ? s->error : 0; }
+
+std::int64_t stream_file_size(FileStream* s) {
+  if (!stream_flush(s)) return -1;
+  struct stat st;
+  if (::fstat(s->fd, &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
 
 }  // namespace surfkit

@@ -21,6 +21,11 @@ struct FileStream;  // an open file; owned by whoever opened it until stream_clo
 // the file cannot be opened (or is not a regular file).
 FileStream* stream_open(const char* path, const char* mode);
 
+// A stream over an open descriptor, which it owns from then on (closed by
+// stream_close, or at once when the result is nullptr); mode as above, with no
+// emptying: the descriptor's file is taken as it is.
+FileStream* stream_open_descriptor(int fd, const char* mode);
+
 // Positions the next read or write at offset bytes from the start; 1 or 0.
 int stream_seek(FileStream* stream, std::int64_t offset);
 // Reads up to count bytes at the position; the number read (short at the end).
@@ -35,6 +40,9 @@ int stream_close(FileStream* stream);
 bool stream_failed(const FileStream* stream);
 // The errno of the stream's first failure; 0 while it has none.
 int stream_error(const FileStream* stream);
+// Flushes and returns the size of the stream's file as its descriptor tells it
+// (fstat): a count that no other name for the file can change; -1 on failure.
+std::int64_t stream_file_size(FileStream* stream);
 
 }  // namespace surfkit
 

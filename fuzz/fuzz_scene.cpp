@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <surfkit/files/codec.h>
+#include <surfkit/platform/graphics.h>
 #include <surfkit/render/patch_file.h>
 
 namespace surfkit_fuzz {
@@ -76,6 +77,17 @@ Real read_steps(Input& in, Real largest) {
   }
   if (selector < 128) return 1 + selector % 4;
   return in.real_in(Real(-0.5), largest);
+}
+
+bool steps_finite() {
+  return std::isfinite(surfkit::view_state.steps_u) && std::isfinite(surfkit::view_state.steps_v);
+}
+
+bool screen_untouched() {
+  const unsigned char* pixels = surfkit::frame_pixels();
+  for (int k = 0; k < surfkit::frame_width * surfkit::frame_height; ++k)
+    if (pixels[k] != 0) return false;
+  return true;
 }
 
 Real read_range_end(Input& in) {

@@ -32,6 +32,11 @@ surfkit::SurfaceFn surface_fn(int s, int axis);
 constexpr Real render_steps = Real(4.5);
 Real read_steps(Input& in, Real largest);
 
+// Both of the view's step counts finite: else the renderers refuse the grid.
+bool steps_finite();
+// Every pixel of the screen still colour 0, as start_headless_graphics left it.
+bool screen_untouched();
+
 // One end of a parameter range: mostly in [-20, 20], now and then any Real.
 Real read_range_end(Input& in);
 

@@ -4,7 +4,10 @@
 // rest of the input padded with zeros or cut to exactly 438 bytes. Otherwise
 // the rest of the input is the file as it is.
 // Checks, with every destination and the view state set to known values first:
-// - the result is 1 exactly when the file is there with at least 438 bytes;
+// - the result is 1 exactly when the file is there with at least 438 bytes and
+//   holds a usable view (judged here from the bytes: every view Real but
+//   plane_distance a finite number in a valid x87 encoding, both step counts
+//   at least 1, view_dir not zero);
 // - a refusal (0) changes nothing: destinations and view_state keep every bit;
 // - after a success each of the 51 values holds what its bytes in the file
 //   decode to, at the offsets of the file layout (words, then 10-byte Reals),
@@ -107,6 +110,25 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+namespace {
+
+// The Real at offset a finite number in an encoding the x87 takes as one.
+bool usable_at(const std::vector<std::uint8_t>& f, std::size_t offset) {
+  const unsigned exponent = (f[offset + 8] | (f[offset + 9] << 8)) & 0x7FFFu;
+  return exponent != 0x7FFFu && (exponent == 0 || (f[offset + 7] & 0x80u) != 0);
+}
+
+bool usable_view(const std::vector<std::uint8_t>& f) {
+  for (std::size_t offset = 168; offset < 438; offset += 10)
+    if (offset != 178 && !usable_at(f, offset)) return false;  // 178: plane_distance, not judged
+  const Real steps_u = surfkit::decode_real(&f[418]), steps_v = surfkit::decode_real(&f[428]);
+  if (!(steps_u >= 1 && steps_v >= 1)) return false;
+  return !(surfkit::decode_real(&f[288]) == 0 && surfkit::decode_real(&f[298]) == 0 &&
+           surfkit::decode_real(&f[308]) == 0);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input in{data, size};
   const std::uint8_t mode = in.byte();
@@ -123,7 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   got.view = surfkit::view_state;
 
   const bool readable = !missing && file.size() >= file_bytes_needed;
-  check(result == (readable ? 1 : 0), "1 exactly when a file of at least 438 bytes is there");
+  check(result == (readable && usable_view(file) ? 1 : 0),
+        "1 exactly when a file of at least 438 bytes with a usable view is there");
   if (result != 1) {
     check(same_destinations(got, start), "a refusal changes no destination and no view-state field");
     return 0;

@@ -2,11 +2,12 @@
 // and infinite range ends, small grid steps, any style words and box colour.
 //
 // Checks:
-// - the result is 1 and the view state is left alone;
+// - the result is 1 and the view state is left alone (-1 with nothing drawn
+//   where a step count is not finite);
 // - the box handed back has min <= max on every axis where neither is NaN;
 // - the patch file as for render_two_surfaces (surface id always 1);
-// - the settings file is 438 bytes and reads back the style, the box colour,
-//   the box and the view bit for bit; its greatest corner distance is one of
+// - the settings file is 438 bytes and, where its view is usable, reads back
+//   the style, the box colour, the box and the view bit for bit; its greatest corner distance is one of
 //   the eight, and no corner distance is greater;
 // - with worker threads (every other input) the screen, the box, the patch
 //   file and the settings file are those of one thread.
@@ -75,6 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   surfkit::Box box = {1, 2, 3, 4, 5, 6};
   const Word result = surfkit::render_surface(surface_fn(0, 0), surface_fn(0, 1), surface_fn(0, 2), ends[0], ends[1],
                                               ends[2], ends[3], box, style, "FZ", box_color);
+  if (!steps_finite()) {
+    check(result == -1, "step counts that are not finite are refused");
+    check(screen_untouched(), "a refused picture draws nothing");
+    return 0;
+  }
   check(result == 1, "the picture is painted");
   check(same_view(surfkit::view_state, view), "the view state is left alone");
   check(ordered(box.x_min, box.x_max) && ordered(box.y_min, box.y_max) && ordered(box.z_min, box.z_max),
@@ -88,17 +94,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Word read_box_color = 0;
   surfkit::Box read_box = {};
   surfkit::CornerDistances distances = {};
-  check(surfkit::load_settings("FZ", read_style_back, read_box_color, read_box, distances) == 1,
-        "the settings file is written whole");
-  check(same_style(read_style_back, style) && read_box_color == box_color, "the settings hold the style");
-  check(same_box(read_box, box), "the settings hold the box handed back");
-  check(same_view(surfkit::view_state, view), "the settings hold the view");
-  bool is_one = false;
-  for (const Real d : distances.corner_distance) {
-    is_one = is_one || same_bits(d, distances.max_corner_distance);
-    check(!(d > distances.max_corner_distance), "no corner is farther than the greatest distance");
+  // A view no renderer could use (a step count below 1, say) is saved but not loaded back.
+  const bool usable = surfkit::settings_view_usable(surfkit::view_state);
+  check(surfkit::load_settings("FZ", read_style_back, read_box_color, read_box, distances) == (usable ? 1 : 0),
+        "the settings file is written whole and loads where its view is usable");
+  if (usable) {
+    check(same_style(read_style_back, style) && read_box_color == box_color, "the settings hold the style");
+    check(same_box(read_box, box), "the settings hold the box handed back");
+    check(same_view(surfkit::view_state, view), "the settings hold the view");
+    bool is_one = false;
+    for (const Real d : distances.corner_distance) {
+      is_one = is_one || same_bits(d, distances.max_corner_distance);
+      check(!(d > distances.max_corner_distance), "no corner is farther than the greatest distance");
+    }
+    check(is_one, "the greatest distance is one of the corners'");
   }
-  check(is_one, "the greatest distance is one of the corners'");
 
   if (!(threads & 1)) return 0;
   std::memcpy(screen, surfkit::frame_pixels(), screen_bytes);

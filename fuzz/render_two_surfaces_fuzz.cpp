@@ -3,7 +3,8 @@
 // any style words and any box colour.
 //
 // Checks:
-// - the result is 1 (the patch file can always be made in the scratch directory);
+// - the result is 1 (the patch file can always be made in the scratch directory),
+//   or -1 with nothing drawn where a step count is not finite;
 // - the view state is left alone;
 // - the patch file stays on disk with whole records, no more than the grid
 //   allows, surface ids 1 and 2, finite shades, sorted by ascending depth
@@ -70,6 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const surfkit::ViewState view = surfkit::view_state;
   surfkit::set_worker_threads(1);
+  if (!steps_finite()) {
+    check(render(style_1, style_2, ends, box_color) == -1, "step counts that are not finite are refused");
+    check(screen_untouched(), "a refused picture draws nothing");
+    return 0;
+  }
   check(render(style_1, style_2, ends, box_color) == 1, "the picture is painted");
   check(same_view(surfkit::view_state, view), "the view state is left alone");
   check_patch_file("FZ.DAT", record_bound, 2);

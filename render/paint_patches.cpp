@@ -8,9 +8,8 @@
 
 namespace surfkit {
 
-void paint_patch_file(FileStream* file, const char* file_name, SurfaceStyle style_1, SurfaceStyle style_2,
-                      bool shaded) {
-  const RecordIndex count = patch_count(file_name);
+void paint_patch_file(FileStream* file, SurfaceStyle style_1, SurfaceStyle style_2, bool shaded) {
+  const RecordIndex count = patch_count(file);
   PatchRecord r = {};
   for (RecordIndex k = count - 1; k >= 0; --k) {
     read_patch(file, k, r);

@@ -110,6 +110,11 @@ RecordIndex patch_count(const char* file_name) {
   return static_cast<RecordIndex>(st.st_size) / patch_record_bytes;
 }
 
+RecordIndex patch_count(FileStream* file) {
+  const std::int64_t size = stream_file_size(file);
+  return size > 0 ? static_cast<RecordIndex>(size) / patch_record_bytes : 0;
+}
+
 Real read_patch_key(FileStream* file, RecordIndex k) {
   RecordBytes bytes;  // the whole record is read; only its depth is decoded
   if (!read_record_bytes(file, k, bytes)) return 0;
@@ -166,6 +171,11 @@ void sort_patch_file(FileStream* file, const char* file_name) {
   stream_flush(file);  // the count comes from the file's size on disk
   sort_patches(file, patch_count(file_name));
   stream_flush(file);  // the file on disk is sorted when the sort returns
+}
+
+void sort_patch_file(FileStream* file) {
+  sort_patches(file, patch_count(file));  // patch_count flushes the records first
+  stream_flush(file);
 }
 
 }  // namespace surfkit

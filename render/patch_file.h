@@ -44,6 +44,9 @@ int write_patch(FileStream* file, const PatchRecord& record);
 void read_patch(FileStream* file, RecordIndex k, PatchRecord& record);
 // Size of the named regular file / 38, rounded down; 0 when there is none.
 RecordIndex patch_count(const char* file_name);
+// Size of the stream's file / 38, rounded down, through its descriptor (the
+// stream flushed first); 0 when it cannot be told.
+RecordIndex patch_count(FileStream* file);
 // depth of record k, read from the file; 0 when no whole record is there.
 Real read_patch_key(FileStream* file, RecordIndex k);
 // Exchanges records i and j: read i, read j, write i's bytes at j, j's at i.
@@ -61,6 +64,9 @@ constexpr RecordIndex sort_memory_records = RecordIndex{1} << 15;
 void sort_patches(FileStream* file, RecordIndex count);
 // sort_patches(file, patch_count(file_name)), the file flushed before and after.
 void sort_patch_file(FileStream* file, const char* file_name);
+// sort_patches(file, patch_count(file)): the records counted through the stream,
+// whatever name the file has, the file flushed before and after.
+void sort_patch_file(FileStream* file);
 
 }  // namespace surfkit
 

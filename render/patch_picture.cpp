@@ -1,32 +1,109 @@
 // patch_picture.cpp: the course both shaded renderers take, from creating the
 // patch file to the frame's second drawing.
+//
+// The patch file is this call's own from creation to painting: an unnamed file
+// beside NAME.DAT (files/safe_save.h), filled, sorted and counted through its
+// descriptor, and named NAME.DAT only once sorted. Runs at once in one directory
+// never read each other's patches, and NAME.DAT is always one run's whole file.
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+
 #include <surfkit/files/file_name.h>
+#include <surfkit/files/safe_save.h>
 #include <surfkit/render/patch_file.h>
 #include <surfkit/render/render_local.h>
+#include <surfkit/view/failure.h>
+#include <surfkit/view/stepping.h>
 
 namespace surfkit {
 
+namespace {
+
+// How many records the grid of one surface gives: columns times rows, each the
+// largest whole number not above its step count + 1/2; none where the stepping
+// makes no pass (the rules of write_surface_patches).
+Real grid_records(const SurfacePatches& s) {
+  const Real steps_u = view_state.steps_u, steps_v = view_state.steps_v;
+  if (!ends_finite(s.u_min, s.u_max) || !ends_finite(s.v_min, s.v_max)) return 0;
+  if (!step_moves(s.u_min, (s.u_max - s.u_min) / steps_u) || !step_moves(s.v_min, (s.v_max - s.v_min) / steps_v))
+    return 0;
+  return std::floor(steps_u + Real(0.5)) * std::floor(steps_v + Real(0.5));
+}
+
+// Refuses, with the reason recorded, a grid that cannot be written whole: step
+// counts that are not finite, or records beyond the free space of the file's
+// filesystem or the process's file-size limit. Nothing is written before it.
+bool patch_file_fits(int descriptor, const SurfacePatches* surfaces, int surface_count, const char* routine,
+                     const char* file_name) {
+  if (!std::isfinite(view_state.steps_u) || !std::isfinite(view_state.steps_v)) {
+    set_failure(routine, "step counts that are not finite", nullptr, 0);
+    return false;
+  }
+  Real records = 0;
+  for (int i = 0; i < surface_count; ++i) records += grid_records(surfaces[i]);
+  const Real bytes = records * patch_record_bytes;
+  char what[96];
+  struct statvfs fs;
+  if (fstatvfs(descriptor, &fs) == 0 && bytes > Real(fs.f_bavail) * Real(fs.f_frsize)) {
+    std::snprintf(what, sizeof what, "no room for %.0Lf patch records on the filesystem of", records);
+    set_failure(routine, what, file_name, 0);
+    return false;
+  }
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && bytes > Real(limit.rlim_cur)) {
+    std::snprintf(what, sizeof what, "%.0Lf patch records exceed the file-size limit for", records);
+    set_failure(routine, what, file_name, 0);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Word render_patch_picture(const SurfacePatches* surfaces, int surface_count, Box& box, SurfaceStyle style_1,
                           SurfaceStyle style_2, bool shaded, const char* name, Word box_color,
-                          CornerDistances& distances) {
+                          CornerDistances& distances, const char* routine) {
   char file_name[file_name_capacity];
-  if (!derive_file_name(name, patch_extension, file_name)) return -1;
-  FileStream* file = stream_open(file_name, "wb");
-  if (!file) return -1;
+  if (!derive_file_name(name, patch_extension, file_name)) {
+    set_failure(routine, "name does not fit the file-name rule:", name, 0);
+    return -1;
+  }
+  SafeSave save;
+  FileStream* file = safe_save_begin(file_name, save);
+  if (!file) {
+    set_failure(routine, "cannot create", file_name, errno);
+    return -1;
+  }
+  if (!patch_file_fits(save.descriptor, surfaces, surface_count, routine, file_name)) {
+    safe_save_abort(save);
+    return -1;
+  }
 
   start_box(surfaces[0], box);
   bool written = true;
   for (int i = 0; i < surface_count && written; ++i) written = write_surface_patches(file, surfaces[i], box) == 1;
   // A patch file that did not reach the disk whole is not painted.
-  if (!stream_close(file) || !written) return -1;
-
-  file = stream_open(file_name, "r+b");
-  if (!file) return -1;
-  sort_patch_file(file, file_name);
+  written = written && stream_flush(file) == 1;
+  if (!written) {
+    const int error = errno;
+    safe_save_abort(save);
+    set_failure(routine, "cannot write", file_name, error);
+    return -1;
+  }
+  sort_patch_file(file);
+  if (!safe_save_publish(save)) {
+    set_failure(routine, "cannot write", file_name, errno);
+    stream_close(file);
+    return -1;
+  }
 
   distances = box_corner_distances(box);
   draw_box_frame(box, distances, box_color, false);
-  paint_patch_file(file, file_name, style_1, style_2, shaded);
+  paint_patch_file(file, style_1, style_2, shaded);
   stream_close(file);  // the scratch file's fate no longer changes the picture
   draw_box_frame(box, distances, box_color, true);
   return 1;

@@ -31,18 +31,20 @@ CornerDistances box_corner_distances(const Box& box);
 // second only those whose both corners are strictly nearer than the farthest.
 void draw_box_frame(const Box& box, const CornerDistances& distances, Word box_color, bool second_drawing);
 
-// Paints the sorted patch file from its last record to its first: style_1 for
-// surface 1, style_2 for the others; shaded selects shade-level patterns.
-void paint_patch_file(FileStream* file, const char* file_name, SurfaceStyle style_1, SurfaceStyle style_2,
-                      bool shaded);
+// Paints the sorted patch file from its last record to its first (counted from
+// the file's size through its descriptor): style_1 for surface 1, style_2 for
+// the others; shaded selects shade-level patterns.
+void paint_patch_file(FileStream* file, SurfaceStyle style_1, SurfaceStyle style_2, bool shaded);
 
 // The whole shaded picture of one or two surfaces: patch file created, patches
-// written, sorted, framed and painted. box starts at the first surface's
-// (u_min, v_min) point once the file exists. 1 when painted, -1 when the patch
-// file cannot be created, written completely or reopened.
+// written, sorted, named, framed and painted. box starts at the first surface's
+// (u_min, v_min) point once the file exists and the grid fits. 1 when painted;
+// -1, nothing drawn and the reason recorded under routine's name, when the
+// patch file cannot be created, written completely or named, when the step
+// counts are not finite, or when the records would not fit on the filesystem.
 Word render_patch_picture(const SurfacePatches* surfaces, int surface_count, Box& box, SurfaceStyle style_1,
                           SurfaceStyle style_2, bool shaded, const char* name, Word box_color,
-                          CornerDistances& distances);
+                          CornerDistances& distances, const char* routine);
 
 }  // namespace surfkit
 

@@ -20,9 +20,15 @@ Word render_two_surfaces(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, Real s1
                          SurfaceFn s2_z, Real s2_u_min, Real s2_u_max, Real s2_v_min, Real s2_v_max,
                          SurfaceStyle s2_style, const char* name, Word box_color);
 
+// render_surface's result when the picture is painted but its settings file
+// could not be saved (a full disk, a size limit): the previous file is kept.
+constexpr Word painted_without_settings = 2;
+
 // One surface shaded; box receives the bounding box of the grid corners as they
 // are made; at the end the settings file derive_file_name(name, ".CFG") records
-// the style, the box, the corner distances and the view. 1 or -1 as above.
+// the style, the box, the corner distances and the view. 1 when painted and
+// saved; painted_without_settings (2) when painted but the settings file could
+// not be saved; -1 as above (nothing drawn, no settings file written).
 Word render_surface(SurfaceFn surf_x, SurfaceFn surf_y, SurfaceFn surf_z, Real u_min, Real u_max, Real v_min,
                     Real v_max, Box& box, SurfaceStyle style, const char* name, Word box_color);
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -111,9 +112,27 @@ Bytes content(std::size_t n) {
   return b;
 }
 
+// A whole settings file holds a view a renderer can use (load_settings refuses
+// others), unlike the view at hand: saved from it with another scale and grid.
+Bytes settings_content(std::size_t n) {
+  const ViewState keep = view_state;
+  view_state.scale = 33;
+  view_state.steps_u = 7;
+  save_settings("PREPARED", {1, 2, 3, 4, 5, 6, 7, 8}, 9, {}, {});
+  view_state = keep;
+  Bytes bytes = read_file("PREPARED.CFG");
+  std::remove("PREPARED.CFG");
+  const Bytes tail = content(n - bytes.size());
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  return bytes;
+}
+
 void prepare(const Situation& s) {
   if (s.setup == Setup::directory) mkdir(s.path.c_str(), 0755);
-  if (s.setup == Setup::bytes) write_file(s.path.empty() ? long_bad + ".X" : s.path, content(s.size));
+  const bool settings = s.path.size() > 4 && s.path.compare(s.path.size() - 4, 4, ".CFG") == 0;
+  const Bytes bytes =
+      settings && s.size >= std::size_t(settings_file_bytes) ? settings_content(s.size) : content(s.size);
+  if (s.setup == Setup::bytes) write_file(s.path.empty() ? long_bad + ".X" : s.path, bytes);
   // A bystander file that no routine may touch.
   write_file("OTHER.BIN", content(50));
 }

@@ -14,7 +14,10 @@
 #include <surfkit/render/patch_file.h>
 #include <surfkit/render/render_local.h>
 #include <surfkit/render/renderers.h>
+#include <surfkit/view/failure.h>
+#include "support/directory.h"
 #include "support/fixtures.h"
+#include "support/small_filesystem.h"
 #include "support/patch_model.h"
 #include <surfkit/view/view_state.h>
 
@@ -141,6 +144,79 @@ TEST_F(RenderSurfaceTest, NameWithAnExtensionNamesBothFilesAndStaysUnchanged) {
   EXPECT_EQ(file_size("PIC.OLD"), -1);
 }
 
+// The picture is painted but its settings file cannot be saved: the caller
+// gets painted_without_settings, and the old settings file stays. Under a
+// file-size limit of 300 bytes the patch file (4 records, 152 bytes) fits and
+// the settings file (438 bytes) does not; on a filesystem with one free page
+// the patch file takes the page.
+TEST_F(RenderSurfaceTest, SettingsThatCannotBeSavedGiveTheirOwnResult) {
+  view_state.steps_u = view_state.steps_v = 2;
+  const std::vector<unsigned char> old_settings(438, 0x5A);
+  const std::vector<unsigned char> before = screen_copy();
+  // Faults as bits: 1 result, 2 nothing painted, 4 old settings changed, 8 patch file, 16 reason.
+  auto render = [&](const char* error_text) {
+    Box box;
+    const Word r = render_surface(plane_x, plane_y, plane_z, 0, 1, 0, 1, box, style, "PLANE", -1);
+    const std::string want =
+        std::string("render_surface: painted, but cannot save the settings file PLANE.CFG: ") + error_text;
+    return (r == painted_without_settings ? 0 : 1) | (screen_copy() != before ? 0 : 2) |
+           (read_file("PLANE.CFG") == old_settings ? 0 : 4) | (file_size("PLANE.DAT") == 4 * 38 ? 0 : 8) |
+           (failure_reason() == want ? 0 : 16);
+  };
+
+  write_file("PLANE.CFG", old_settings);
+  EXPECT_EQ(run_with_file_size_limit(300, [&] { return render("File too large"); }), 0) << "size limit";
+  EXPECT_EQ(directory_names(), (std::vector<std::string>{"PLANE.CFG", "PLANE.DAT"}));
+
+  SmallFilesystem disk(4 * 4096);
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs could be mounted (not root?): the full disk is not tried";
+  write_file("PLANE.CFG", old_settings);
+  ASSERT_TRUE(disk.fill_leaving(4096));
+  EXPECT_EQ(render("No space left on device"), 0) << "full filesystem";
+  EXPECT_EQ(directory_names(), (std::vector<std::string>{"PLANE.CFG", "PLANE.DAT", "filler"}));
+}
+
+// One flipped bit of a settings file (bit 5 of byte 436, in steps_v's exponent)
+// multiplies steps_v by 2^32 (the torus example's 24 become 1.03e11; 4 here
+// become 1.7e10): the file loads, and the next render
+// refuses the grid before writing a record, as it does for a typed-in count.
+// On a small filesystem a few thousand records are refused the same way.
+TEST_F(RenderSurfaceTest, GridBeyondTheFreeSpaceIsRefusedBeforeAnyRecord) {
+  Box box;
+  ASSERT_EQ(render_surface(plane_x, plane_y, plane_z, 0, 1, 0, 1, box, style, "TORUS", -1), 1);
+  std::vector<unsigned char> settings = read_file("TORUS.CFG");
+  ASSERT_EQ(settings.size(), 438u);
+  settings[436] ^= 1 << 5;
+  write_file("TORUS.CFG", settings);
+  const std::vector<unsigned char> patches = read_file("TORUS.DAT");
+  SurfaceStyle saved_style;
+  Word saved_box_color;
+  CornerDistances distances;
+  ASSERT_EQ(load_settings("TORUS", saved_style, saved_box_color, box, distances), 1);
+  ASSERT_EQ(view_state.steps_v, std::ldexp(Real(4), 32));
+
+  const std::vector<unsigned char> before = screen_copy();
+  box = {9, 9, 9, 9, 9, 9};
+  EXPECT_EQ(render_surface(plane_x, plane_y, plane_z, 0, 1, 0, 1, box, style, "TORUS", -1), -1);
+  const std::string reason = failure_reason();
+  EXPECT_EQ(reason.rfind("render_surface: no room for ", 0), 0u) << reason;
+  EXPECT_NE(reason.find(" patch records on the filesystem of TORUS.DAT"), std::string::npos) << reason;
+  EXPECT_TRUE(screen_copy() == before);
+  EXPECT_EQ(box.x_min, 9);
+  EXPECT_EQ(read_file("TORUS.DAT"), patches) << "the earlier patch file stays";
+  EXPECT_EQ(read_file("TORUS.CFG"), settings) << "no settings are saved";
+
+  SmallFilesystem disk(16 * 4096);
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs could be mounted (not root?): the small disk is not tried";
+  view_state.steps_u = view_state.steps_v = 50;  // 2500 records, 95,000 bytes: more than 64 KiB
+  EXPECT_EQ(render_surface(plane_x, plane_y, plane_z, 0, 1, 0, 1, box, style, "SMALL", -1), -1);
+  EXPECT_STREQ(failure_reason(), "render_surface: no room for 2500 patch records on the filesystem of SMALL.DAT");
+  EXPECT_EQ(directory_names(), std::vector<std::string>{});
+  view_state.steps_u = view_state.steps_v = 20;  // 400 records, 15,200 bytes
+  EXPECT_EQ(render_surface(plane_x, plane_y, plane_z, 0, 1, 0, 1, box, style, "SMALL", -1), 1);
+  EXPECT_EQ(file_size("SMALL.DAT"), 400 * 38);
+}
+
 // A surface whose x is a NaN with a payload: every corner's distance, so every
 // depth, is that NaN (the payload's bit survives the square root's double), and
 // the file holds its bytes 00 08 00 00 00 00 00 C0 FF 7F.
@@ -189,7 +265,7 @@ TEST_F(RenderSurfaceTest, PatchesWithNanCornersKeepTheirRecordsAndPaintNothing) 
   initgraph(&driver, &mode, "");
   FileStream* file = stream_open("FINITE.DAT", "r+b");
   ASSERT_NE(file, nullptr);
-  paint_patch_file(file, "FINITE.DAT", style, style, false);
+  paint_patch_file(file, style, style, false);
   stream_close(file);
   EXPECT_TRUE(screen_copy() == picture);
   long painted = 0;
@@ -217,7 +293,7 @@ TEST_F(RenderSurfaceTest, RecordsWithoutFiniteDepthOrShadePaintNothing) {
     write_file("ONE.DAT", std::vector<unsigned char>(bytes, bytes + patch_record_bytes));
     FileStream* file = stream_open("ONE.DAT", "r+b");
     ASSERT_NE(file, nullptr);
-    for (bool shaded : {false, true}) paint_patch_file(file, "ONE.DAT", style, style, shaded);
+    for (bool shaded : {false, true}) paint_patch_file(file, style, style, shaded);
     stream_close(file);
     EXPECT_EQ(getpixel(150, 150) != 0, c.painted);
     EXPECT_EQ(read_file("ONE.DAT"), std::vector<unsigned char>(bytes, bytes + patch_record_bytes));
@@ -233,7 +309,7 @@ TEST_F(RenderSurfaceTest, PatchFileThatCannotBeWrittenDrawsNothingAndSavesNoSett
     if (r != -1) faults |= 1;
     if (screen_copy() != before) faults |= 2;
     if (file_size("FULL.CFG") != -1) faults |= 4;
-    if (box.x_min != 0 || box.y_min != 0) faults |= 8;  // the corners folded before the failure
+    if (box.x_min != 9 || box.z_max != 9) faults |= 8;  // refused before any corner is made
     return faults;
   });
   EXPECT_EQ(status, 0);

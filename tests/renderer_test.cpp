@@ -14,6 +14,8 @@
 #include <surfkit/files/stream_local.h>
 #include <surfkit/platform/graphics.h>
 #include <surfkit/render/renderers.h>
+#include <surfkit/view/failure.h>
+#include "support/directory.h"
 #include "support/fixtures.h"
 #include "support/patch_model.h"
 #include <surfkit/view/view_state.h>
@@ -129,16 +131,26 @@ TEST_F(RendererTest, FailuresReturnMinusOneAndDrawNothing) {
   EXPECT_EQ(render_demo(std::string(76, 'a').c_str()), -1) << "name refused by the file-name rule";
   EXPECT_TRUE(screen_copy() == before);
 
+  // The stream over the new patch file cannot be opened: the file of an earlier
+  // run stays as it was, and nothing else is left.
+  ASSERT_EQ(render_demo("REOPEN"), 1);
+  const std::vector<unsigned char> earlier = read_file("REOPEN.DAT");
+  const std::vector<unsigned char> painted = screen_copy();
   stream_fail_next_opens("r+b", 1);
   EXPECT_EQ(render_demo("REOPEN"), -1);
   stream_fail_next_opens("r+b", 0);
-  EXPECT_TRUE(screen_copy() == before);
-  EXPECT_EQ(surfkit_test::file_size("REOPEN.DAT"), 32 * 38) << "the unsorted patches stay on disk";
+  EXPECT_EQ(std::string(failure_reason()).rfind("render_two_surfaces: cannot create REOPEN.DAT", 0), 0u)
+      << failure_reason();
+  EXPECT_TRUE(screen_copy() == painted);
+  EXPECT_EQ(read_file("REOPEN.DAT"), earlier);
+  EXPECT_EQ(surfkit_test::directory_names(), std::vector<std::string>{"REOPEN.DAT"});
 
   // A file-size limit below the patch file's size: the renderer must notice.
   const int status = surfkit_test::run_with_file_size_limit(38 * 10, [&] {
     const Word r = render_demo("SMALL");
-    return (r == -1 ? 0 : 10) + (screen_copy() == before ? 0 : 20);
+    const bool said = std::string(failure_reason()) ==
+                      "render_two_surfaces: 32 patch records exceed the file-size limit for SMALL.DAT";
+    return (r == -1 ? 0 : 10) + (screen_copy() == painted ? 0 : 20) + (said ? 0 : 40);
   });
   EXPECT_EQ(status, 0);
 }
@@ -150,17 +162,21 @@ TEST_F(RendererTest, DegenerateGridsEndAndDrawNothingWrong) {
     Real steps;
     Real u_min, u_max;
     long records;
+    Word result;  // -1: refused, nothing written
   };
   const Real nan = std::numeric_limits<Real>::quiet_NaN(), inf = std::numeric_limits<Real>::infinity();
   const Case cases[] = {
-      {"equal ends", 4, 1, 1, 0},
-      {"reversed range", 4, 1, -1, 0},
-      {"steps 0", 0, -1, 1, 0},
-      {"steps negative", -2, -1, 1, 0},
-      {"steps NaN", nan, -1, 1, 0},
-      {"steps 0.6: one column and row (1.2 cells)", Real(0.6), -1, 1, 1},
-      {"NaN end", 4, -1, nan, 0},
-      {"infinite end", 4, -inf, 1, 0},
+      {"equal ends", 4, 1, 1, 0, 1},
+      {"reversed range", 4, 1, -1, 0, 1},
+      {"steps 0", 0, -1, 1, 0, 1},
+      {"steps negative", -2, -1, 1, 0, 1},
+      {"steps 0.6: one column and row (1.2 cells)", Real(0.6), -1, 1, 1, 1},
+      {"NaN end", 4, -1, nan, 0, 1},
+      {"infinite end", 4, -inf, 1, 0, 1},
+      // Step counts that are not finite are refused before the file is touched:
+      // the file of the case before stays.
+      {"steps NaN", nan, -1, 1, 0, -1},
+      {"steps infinite", inf, -1, 1, 0, -1},
   };
   for (const Case& c : cases) {
     view_state.steps_u = view_state.steps_v = c.steps;
@@ -170,8 +186,11 @@ TEST_F(RendererTest, DegenerateGridsEndAndDrawNothingWrong) {
     const SurfaceStyle st = {0, 0, 4, 0, 4, 0, 255, 85};
     EXPECT_EQ(render_two_surfaces(px, py, pz, c.u_min, c.u_max, -1, 1, st, px, py, pz, c.u_min, c.u_max, 2, 2, st,
                                   "DEGEN", -1),
-              1)
+              c.result)
         << c.what;
+    if (c.result == -1) {
+      EXPECT_STREQ(failure_reason(), "render_two_surfaces: step counts that are not finite");
+    }
     EXPECT_EQ(surfkit_test::file_size("DEGEN.DAT"), 38 * c.records) << c.what;
   }
 }

@@ -1,12 +1,15 @@
 // Tests of the safe save: the old file survives every failure, links are saved
 // through to their targets, permissions carry over, temporaries never collide.
 #include <surfkit/files/safe_save.h>
+#include <surfkit/files/safe_save_local.h>
 #include <surfkit/files/stream_local.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -52,12 +55,22 @@ bool is_link(const char* path) {
   return lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-class SafeSaveTest : public ::testing::Test {
+// Every test runs twice: with the unnamed file where the filesystem can make
+// one, and with the named temporary file of filesystems that cannot.
+class SafeSaveTest : public ::testing::TestWithParam<bool> {
  protected:
+  void SetUp() override { surfkit::safe_save_use_named_temporaries(named()); }
+  void TearDown() override { surfkit::safe_save_use_named_temporaries(false); }
+  static bool named() { return GetParam(); }
   surfkit_test::ScratchDir dir;
 };
 
-TEST_F(SafeSaveTest, CommitReplacesFileWhole) {
+INSTANTIATE_TEST_SUITE_P(BothKinds, SafeSaveTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "named_temporary" : "unnamed_file");
+                         });
+
+TEST_P(SafeSaveTest, CommitReplacesFileWhole) {
   write_file("F", content(100000, 1));
   const Bytes shorter = content(10, 2);
   ASSERT_EQ(1, save("F", shorter));
@@ -66,7 +79,7 @@ TEST_F(SafeSaveTest, CommitReplacesFileWhole) {
 }
 
 // Every way a save can fail leaves the old file byte for byte, and nothing beside it.
-TEST_F(SafeSaveTest, FailureKeepsOldFileAndLeavesNoTemporary) {
+TEST_P(SafeSaveTest, FailureKeepsOldFileAndLeavesNoTemporary) {
   // A write past the file-size limit, seen at commit.
   EXPECT_EQ(0, surfkit_test::run_with_file_size_limit(1000, [] {
               write_file("F", old_content);
@@ -92,12 +105,12 @@ TEST_F(SafeSaveTest, FailureKeepsOldFileAndLeavesNoTemporary) {
   EXPECT_EQ(Names{"F"}, directory_names());
 }
 
-TEST_F(SafeSaveTest, NewFileUnderSizeLimitLeavesNothing) {
+TEST_P(SafeSaveTest, NewFileUnderSizeLimitLeavesNothing) {
   EXPECT_EQ(0, surfkit_test::run_with_file_size_limit(1000, [] { return save("F", content(5000, 3)); }));
   EXPECT_EQ(Names{}, directory_names());
 }
 
-TEST_F(SafeSaveTest, DirectoryWhereFileShouldBeIsRefused) {
+TEST_P(SafeSaveTest, DirectoryWhereFileShouldBeIsRefused) {
   ASSERT_EQ(0, mkdir("F", 0777));
   EXPECT_EQ(0, save("F", content(10, 6)));
   struct stat st;
@@ -110,7 +123,7 @@ TEST_F(SafeSaveTest, DirectoryWhereFileShouldBeIsRefused) {
 // The directory refuses new files while the file itself is writable: the save
 // fails rather than overwrite in place. Root passes every permission check, so
 // as root the save runs in a child that has become an ordinary user.
-TEST_F(SafeSaveTest, ReadOnlyDirectoryRefusesTemporaryAndKeepsFile) {
+TEST_P(SafeSaveTest, ReadOnlyDirectoryRefusesTemporaryAndKeepsFile) {
   constexpr uid_t nobody = 65534;
   const bool root = geteuid() == 0;
   ASSERT_EQ(0, mkdir("d", 0777));
@@ -134,7 +147,7 @@ TEST_F(SafeSaveTest, ReadOnlyDirectoryRefusesTemporaryAndKeepsFile) {
 
 // A link is saved through to the file it names; the link stays a link and the
 // temporary file went beside the target (nothing is left in either directory).
-TEST_F(SafeSaveTest, SymbolicLinkSavedThroughToTarget) {
+TEST_P(SafeSaveTest, SymbolicLinkSavedThroughToTarget) {
   struct Case {
     const char* name;
     std::vector<std::pair<const char*, const char*>> links;  // link, what it points at ("/": from the case's directory)
@@ -169,14 +182,14 @@ TEST_F(SafeSaveTest, SymbolicLinkSavedThroughToTarget) {
   }
 }
 
-TEST_F(SafeSaveTest, LinkLoopIsRefused) {
+TEST_P(SafeSaveTest, LinkLoopIsRefused) {
   ASSERT_EQ(0, symlink("G", "F"));
   ASSERT_EQ(0, symlink("F", "G"));
   EXPECT_EQ(0, save("F", content(10, 9)));
   EXPECT_EQ((Names{"F", "G"}), directory_names());
 }
 
-TEST_F(SafeSaveTest, PermissionsCarryOver) {
+TEST_P(SafeSaveTest, PermissionsCarryOver) {
   write_file("F", old_content);
   ASSERT_EQ(0, chmod("F", 0640));
   ASSERT_EQ(1, save("F", content(10, 10)));
@@ -190,7 +203,7 @@ TEST_F(SafeSaveTest, PermissionsCarryOver) {
   EXPECT_EQ(0640u, mode_of("N"));
 }
 
-TEST_F(SafeSaveTest, OwnerCarriesOverWherePermitted) {
+TEST_P(SafeSaveTest, OwnerCarriesOverWherePermitted) {
   if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
   write_file("F", old_content);
   ASSERT_EQ(0, chown("F", 1234, 5678));
@@ -203,17 +216,22 @@ TEST_F(SafeSaveTest, OwnerCarriesOverWherePermitted) {
   EXPECT_EQ(0604u, st.st_mode & 07777);
 }
 
-// Two saves of one name in progress at once get their own temporary files; the
-// later commit wins and nothing is left behind.
-TEST_F(SafeSaveTest, TemporaryFilesNeverCollide) {
+// Two saves of one name in progress at once get their own new files (unnamed,
+// or under two temporary names); the later commit wins and nothing is left behind.
+TEST_P(SafeSaveTest, TemporaryFilesNeverCollide) {
   write_file("F", old_content);
   SafeSave first, second;
   surfkit::FileStream* a = safe_save_begin("F", first);
   surfkit::FileStream* b = safe_save_begin("F", second);
   ASSERT_NE(nullptr, a);
   ASSERT_NE(nullptr, b);
-  EXPECT_STRNE(first.temporary, second.temporary);
-  EXPECT_EQ(3u, directory_names().size());
+  if (named()) {
+    EXPECT_STRNE(first.temporary, second.temporary);
+    EXPECT_EQ(3u, directory_names().size());
+  } else {
+    EXPECT_STREQ("", first.temporary);
+    EXPECT_EQ(Names{"F"}, directory_names()) << "an unfinished save has no name";
+  }
   const Bytes one = content(20, 13), two = content(30, 14);
   surfkit::stream_write(a, one.data(), one.size());
   surfkit::stream_write(b, two.data(), two.size());
@@ -222,6 +240,112 @@ TEST_F(SafeSaveTest, TemporaryFilesNeverCollide) {
   ASSERT_EQ(1, safe_save_commit(second));
   EXPECT_EQ(two, read_file("F"));
   EXPECT_EQ(Names{"F"}, directory_names());
+}
+
+}  // namespace
+
+namespace {
+
+// A save begun, half written, then the signal raised in the middle of it: the
+// process ends by the signal, or its handler runs, before the commit.
+int save_interrupted_by(int signal) {
+  SafeSave save;
+  surfkit::FileStream* stream = safe_save_begin("F", save);
+  if (!stream) return 2;
+  const Bytes half = content(5000, 15);
+  surfkit::stream_write(stream, half.data(), half.size());
+  surfkit::stream_flush(stream);
+  raise(signal);
+  return 10 + safe_save_commit(save);  // reached only where the signal did not end the process
+}
+
+volatile sig_atomic_t host_saw = 0;
+void host_handler(int signal) { host_saw = signal; }
+
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+
+// With the default dispositions each signal ends the process mid-save, and
+// neither a temporary file nor a changed target is left.
+TEST_P(SafeSaveTest, EndingSignalLeavesNothingBehind) {
+  for (const int signal : kEndingSignals) {
+    SCOPED_TRACE(signal);
+    write_file("F", old_content);
+    const int status = surfkit_test::run_with_default_signals(-1, [signal] { return save_interrupted_by(signal); });
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(signal, WTERMSIG(status));
+    EXPECT_EQ(old_content, read_file("F"));
+    EXPECT_EQ(Names{"F"}, directory_names());
+  }
+}
+
+// The file-size limit with SIGXFSZ at its default, as a shell's ulimit -f sets
+// it: the write past the limit ends the process, and nothing is left.
+TEST_P(SafeSaveTest, FileSizeLimitSignalLeavesNothingBehind) {
+  for (const bool had_file : {true, false}) {
+    SCOPED_TRACE(had_file);
+    surfkit_test::ScratchDir case_dir;
+    if (had_file) write_file("F", old_content);
+    const int status = surfkit_test::run_with_default_signals(1000, [] { return save("F", content(5000, 16)); });
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(SIGXFSZ, WTERMSIG(status));
+    if (had_file) {
+      EXPECT_EQ(old_content, read_file("F"));
+    }
+    EXPECT_EQ(had_file ? Names{"F"} : Names{}, directory_names());
+  }
+}
+
+// A handler the host program installed before the save still gets the signal.
+// The process goes on, so the save's temporary name is already gone and the
+// save fails, keeping the old file; afterwards the host's handler is in place.
+// An ignored signal stays ignored and the save completes.
+TEST_P(SafeSaveTest, HostHandlersAndIgnoredSignalsArePassedOn) {
+  for (const int signal : kEndingSignals) {
+    SCOPED_TRACE(signal);
+    write_file("F", old_content);
+    const int handled = surfkit_test::run_with_default_signals(-1, [signal] {
+      std::signal(signal, host_handler);
+      const int result = save_interrupted_by(signal);
+      struct sigaction now;
+      sigaction(signal, nullptr, &now);
+      const bool host_back = now.sa_handler == host_handler;
+      return (host_saw == signal ? 0 : 1) | (host_back ? 0 : 2) | (result >= 10 ? 0 : 4) |
+             (result == 11 ? 8 : 0) * (named() ? 1 : 0);
+    });
+    ASSERT_TRUE(WIFEXITED(handled)) << handled;
+    EXPECT_EQ(0, WEXITSTATUS(handled)) << "1: host handler not called, 2: not put back, 4: ended, 8: committed";
+    EXPECT_EQ(Names{"F"}, directory_names());
+    if (named()) {
+      EXPECT_EQ(old_content, read_file("F"));
+    }
+
+    const int ignored = surfkit_test::run_with_default_signals(-1, [signal] {
+      std::signal(signal, SIG_IGN);
+      return save_interrupted_by(signal);
+    });
+    ASSERT_TRUE(WIFEXITED(ignored)) << ignored;
+    EXPECT_EQ(11, WEXITSTATUS(ignored)) << "the save goes on and commits";
+    EXPECT_EQ(content(5000, 15), read_file("F"));
+    EXPECT_EQ(Names{"F"}, directory_names());
+  }
+}
+
+// Publish names the file at once and leaves the stream open for reading.
+TEST_P(SafeSaveTest, PublishNamesTheFileAndKeepsTheStream) {
+  write_file("F", old_content);
+  SafeSave save;
+  surfkit::FileStream* stream = safe_save_begin("F", save);
+  ASSERT_NE(nullptr, stream);
+  const Bytes fresh = content(70000, 17);  // more than the stream's cache
+  surfkit::stream_write(stream, fresh.data(), fresh.size());
+  ASSERT_EQ(1, surfkit::safe_save_publish(save));
+  EXPECT_EQ(fresh, read_file("F"));
+  EXPECT_EQ(Names{"F"}, directory_names());
+  Bytes back(fresh.size());
+  ASSERT_EQ(1, surfkit::stream_seek(stream, 0));
+  EXPECT_EQ(fresh.size(), surfkit::stream_read(stream, back.data(), back.size()));
+  EXPECT_EQ(fresh, back);
+  EXPECT_EQ(1, surfkit::stream_close(stream));
 }
 
 }  // namespace

@@ -263,6 +263,72 @@ TEST_F(SettingsFileTest, OddEncodingsInTheBoxAndDistancesSurviveLoadAndSave) {
   EXPECT_EQ(file, read_file("AGAIN.CFG"));
 }
 
+// A file whose view no renderer can use is refused: 0, and nothing changes. The
+// view's fields are judged where projection and stepping read them; the box,
+// the distances and plane_distance load as stored.
+TEST_F(SettingsFileTest, ViewNoRendererCanUseIsRefused) {
+  const Bytes nan = {0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x7F};
+  const Bytes infinity = {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0xFF};  // -infinity
+  const Bytes unnormal = {0, 0, 0, 0, 0, 0, 0, 0x40, 0xFF, 0x3F};
+  const Bytes pseudo_nan = {5, 0, 0, 0, 0, 0, 0, 0x40, 0xFF, 0x7F};
+  const Bytes pseudo_denormal = {0, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0x00};  // the x87 reads it as a number
+  const Bytes zero = x87_bytes(0), minus_zero = x87_bytes(-0.0L), half = x87_bytes(Real(0.5));
+  const Bytes one = x87_bytes(1), huge = x87_bytes(Real(1.03e11));
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, Bytes>> patches;  // offset, bytes
+    Word want;
+  };
+  const Case cases[] = {
+      {"NaN eye_distance", {{168, nan}}, 0},
+      {"NaN view_normal.z", {{208, nan}}, 0},
+      {"NaN plane_offset", {{218, nan}}, 0},
+      {"infinite up_axis.y", {{238, infinity}}, 0},
+      {"unnormal right_axis.x", {{258, unnormal}}, 0},
+      {"NaN screen_cx", {{318, nan}}, 0},
+      {"infinite screen_cy", {{328, infinity}}, 0},
+      {"unnormal scale", {{338, unnormal}}, 0},
+      {"NaN sample_step", {{348, nan}}, 0},
+      {"pseudo-NaN eye_point.x", {{358, pseudo_nan}}, 0},
+      {"infinite plane_point.z", {{408, infinity}}, 0},
+      {"steps_u 0.5", {{418, half}}, 0},
+      {"steps_v 0", {{428, zero}}, 0},
+      {"NaN steps_v", {{428, nan}}, 0},
+      {"view_dir zero", {{288, zero}, {298, zero}, {308, zero}}, 0},
+      {"view_dir minus zero", {{288, minus_zero}, {298, zero}, {308, minus_zero}}, 0},
+      // Usable, however odd:
+      {"steps 1", {{418, one}, {428, one}}, 1},
+      {"a huge step count (the renderer judges its room)", {{428, huge}}, 1},
+      {"view_dir along one axis", {{288, zero}, {298, zero}, {308, one}}, 1},
+      {"pseudo-denormal screen_cx", {{318, pseudo_denormal}}, 1},
+      {"NaN plane_distance, read only by setup_camera", {{178, nan}}, 1},
+      {"NaN box and distances", {{18, nan}, {68, nan}, {78, infinity}, {158, unnormal}}, 1},
+  };
+  set_sample_view();
+  ASSERT_EQ(1, save("GOOD", sample_settings()));
+  const Bytes good = read_file("GOOD.CFG");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes file = good;
+    for (const auto& [offset, bytes] : c.patches) std::copy(bytes.begin(), bytes.end(), file.begin() + offset);
+    write_file("PIC.CFG", file);
+    surfkit::view_state = ViewState{};
+    const ViewState before_view = surfkit::view_state;
+    const Settings before = {{3, 3, 3, 3, 3, 3, 3, 3}, 3, {3, 3, 3, 3, 3, 3}, {3, {3, 3, 3, 3, 3, 3, 3, 3}}};
+    Settings got = before;
+    surfkit::clear_failure();
+    ASSERT_EQ(c.want, load("PIC", got));
+    if (c.want == 0) {
+      expect_same(before, before_view, got, surfkit::view_state);
+      EXPECT_STREQ("load_settings: no usable view in PIC.CFG", surfkit::failure_reason());
+    } else {
+      // Loaded as stored, bit for bit.
+      ASSERT_EQ(1, save("AGAIN", got));
+      EXPECT_EQ(file, read_file("AGAIN.CFG"));
+    }
+  }
+}
+
 TEST_F(SettingsFileTest, NameCutAtFirstDotAndCallerStringKept) {
   char name[] = "PIC.X";
   ASSERT_EQ(1, save_settings(name, sample_settings().style, 0, {}, {}));

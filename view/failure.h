@@ -6,7 +6,10 @@
 //   0   a file routine failed (derive_file_name, save_image, load_image,
 //       save_settings, load_settings); a failed save keeps the previous file.
 //   -1  a renderer (render_two_surfaces, render_surface) painted nothing: its
-//       patch file could not be named, created, written completely or reopened.
+//       patch file could not be named, created, written completely or named on
+//       disk, its step counts are not finite, or its records would not fit.
+//   2   render_surface painted its picture but could not save its settings file
+//       (the previous one is kept); the reason is recorded as for a failure.
 // A routine that fails so records its reason here before it returns, as
 //   "render_two_surfaces: cannot create 2SUP1.DAT: Permission denied"
 //   (the routine, what it could not do, the file name, the system's error text).

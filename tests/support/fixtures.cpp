@@ -59,6 +59,26 @@ int run_with_file_size_limit(long limit_bytes, const std::function<int()>& body)
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+int run_with_default_signals(long limit_bytes, const std::function<int()>& body) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) std::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (limit_bytes >= 0) {
+      struct rlimit lim = {static_cast<rlim_t>(limit_bytes), static_cast<rlim_t>(limit_bytes)};
+      setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    _exit(body());
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return status;
+}
+
 namespace {
 std::vector<RecordedLine> recorded;
 void record(surfkit::Word x1, surfkit::Word y1, surfkit::Word x2, surfkit::Word y2) {

@@ -45,6 +45,12 @@ class FileTest : public ScreenTest {
 // -1 when it did not exit normally. body's result is the exit status.
 int run_with_file_size_limit(long limit_bytes, const std::function<int()>& body);
 
+// Runs body in a forked child with the default dispositions of SIGINT, SIGTERM,
+// SIGHUP and SIGXFSZ, its files limited to limit_bytes (-1: no limit; a write
+// beyond raises SIGXFSZ, which ends it); returns the child's raw wait status
+// (WIFSIGNALED/WTERMSIG tell a signal's end), or -1 when it could not be run.
+int run_with_default_signals(long limit_bytes, const std::function<int()>& body);
+
 // The end points of every line() call while it lives.
 struct RecordedLine {
   surfkit::Word x1, y1, x2, y2;

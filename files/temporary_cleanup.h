@@ -1,0 +1,21 @@
+// temporary_cleanup.h: private to files/: named temporary files removed when a
+// signal ends the process while they exist (SIGINT, SIGTERM, SIGHUP, SIGXFSZ).
+// The handlers are installed with the first name kept and removed with the last;
+// a signal whose disposition was "ignore" is left ignored. A handler removes
+// every kept file, puts back the disposition it found and raises the signal
+// again, so a host program's handler (or the default action) runs as before.
+#ifndef SURFKIT_FILES_TEMPORARY_CLEANUP_H
+#define SURFKIT_FILES_TEMPORARY_CLEANUP_H
+
+namespace surfkit {
+
+// Keeps path (copied) for removal on those signals; a slot number for
+// release_temporary, or -1 when every slot is taken (then it is not kept).
+int keep_temporary(const char* path);
+
+// Forgets the file of slot (no-op for -1), before it is renamed or removed.
+void release_temporary(int slot);
+
+}  // namespace surfkit
+
+#endif

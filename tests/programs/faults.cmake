@@ -1,0 +1,32 @@
+# The programs under faults, headless (the display variables removed): runs at
+# once in one directory, and runs ended by signals at random moments.
+set(headless ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER)
+set(fault_dir ${CMAKE_CURRENT_BINARY_DIR}/program_run)
+
+add_test(NAME twosurf_concurrent_runs
+  COMMAND ${headless} sh ${CMAKE_CURRENT_LIST_DIR}/concurrent_runs.sh $<TARGET_FILE:twosurf>
+          ${fault_dir}/concurrent_runs)
+set_tests_properties(twosurf_concurrent_runs PROPERTIES TIMEOUT 120)
+
+# name, signal, rounds, program target, its arguments.
+set(killed_cases
+  "twosurf_killed|KILL|30|twosurf|now"
+  "twosurf_terminated|TERM|30|twosurf|now"
+  "twosurf_hung_up|HUP|10|twosurf|now"
+  "twosurf_file_size_limit|XFSZ-LIMIT|1|twosurf|now"
+  "torus_example_killed|KILL|30|torus_example|now"
+  "torus_example_terminated|TERM|10|torus_example|now")
+foreach(case ${killed_cases})
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 signal)
+  list(GET fields 2 rounds)
+  list(GET fields 3 target)
+  list(SUBLIST fields 4 -1 arguments)
+  if(TARGET ${target})
+    add_test(NAME ${name}
+      COMMAND ${headless} sh ${CMAKE_CURRENT_LIST_DIR}/killed_runs.sh ${fault_dir}/${name} ${signal} ${rounds}
+              ${name} $<TARGET_FILE:${target}> ${arguments})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 180)
+  endif()
+endforeach()
