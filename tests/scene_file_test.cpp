@@ -1,0 +1,282 @@
+// scene_file_test.cpp: the scene reader on small texts: what each key becomes
+// (numbers as the formula language's Real values, colours, styles, layers),
+// the start values of what is left out, overrides by key path and the view
+// file, and where its faults are placed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <surfkit/scene/scene.h>
+#include "support/fixtures.h"
+
+using namespace surfkit;
+
+namespace {
+
+bool same_bits(Real a, Real b) { return std::memcmp(&a, &b, 10) == 0; }
+
+const std::string surface_s =
+    "[surfaces.s]\n"
+    "x = \"u\"\n"
+    "y = \"v\"\n"
+    "z = \"u*v\"\n"
+    "u = [0, 1]\n"
+    "v = [0, 1]\n";
+
+Scene load(const std::string& text, const SceneInput& input = {}) {
+  Scene scene;
+  std::vector<std::string> errors;
+  const bool ok = load_scene_text(text, "t.toml", input, scene, errors);
+  EXPECT_TRUE(ok) << (errors.empty() ? "" : errors[0]);
+  EXPECT_TRUE(errors.empty());
+  return scene;
+}
+
+std::vector<std::string> faults(const std::string& text, const SceneInput& input = {}) {
+  Scene scene;
+  std::vector<std::string> errors;
+  EXPECT_FALSE(load_scene_text(text, "t.toml", input, scene, errors));
+  return errors;
+}
+
+TEST(SceneFileTest, WhatIsLeftOutKeepsTheToolkitsStartValues) {
+  const Scene scene = load(surface_s);
+  const ViewState start;
+  EXPECT_TRUE(same_bits(scene.view.direction.x, start.view_dir.x));
+  EXPECT_TRUE(same_bits(scene.view.direction.y, start.view_dir.y));
+  EXPECT_TRUE(same_bits(scene.view.direction.z, start.view_dir.z));
+  EXPECT_TRUE(same_bits(scene.view.eye_distance, start.eye_distance));
+  EXPECT_TRUE(same_bits(scene.view.plane_distance, start.plane_distance));
+  EXPECT_TRUE(same_bits(scene.view.scale, start.scale));
+  EXPECT_TRUE(same_bits(scene.view.steps_u, start.steps_u));
+  EXPECT_TRUE(same_bits(scene.view.steps_v, start.steps_v));
+  EXPECT_TRUE(same_bits(scene.view.sample_step, start.sample_step));
+  EXPECT_EQ(scene.view.center_x, 320);
+  EXPECT_EQ(scene.view.center_y, 240);
+  EXPECT_TRUE(scene.layers.empty());
+  EXPECT_EQ(scene.output.image, "");
+  EXPECT_EQ(scene.output.png, "");
+}
+
+// Every number is its double value held as a Real, and a formula string is
+// computed in Real as written: "1/3" is Real(1) / Real(3), not the double third.
+TEST(SceneFileTest, NumbersAreIntegersFloatsOrConstantFormulas) {
+  struct Row {
+    const char* written;
+    Real expected;
+  };
+  const Real pi = Real(3.141592653589793);
+  const Row rows[] = {
+      {"25", Real(25)},
+      {"-3.14", Real(-3.14)},
+      {"0.1", Real(0.1)},
+      {"1e-6", Real(1e-6)},
+      {"9007199254740993", Real(9007199254740992.0)},  // 2^53 + 1 has no double: the nearest is 2^53
+      {"\"1/3\"", Real(1) / Real(3)},
+      {"\"2*pi\"", Real(2) * pi},
+      {"\"r^2 + 1\"", Real(2.5) * Real(2.5) + Real(1)},
+      {"'-0.0'", -Real(0.0)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.written);
+    const Scene scene = load("[constants]\nr = 2.5\n[view]\nscale = " + std::string(row.written) + "\n" + surface_s);
+    EXPECT_TRUE(same_bits(scene.view.scale, row.expected)) << double(scene.view.scale);
+  }
+}
+
+TEST(SceneFileTest, ConstantsMayUseEachOtherInAnyOrder) {
+  const Scene scene = load("[constants]\nc = \"b + a\"\nb = \"a * 2\"\na = 3\n" + surface_s);
+  ASSERT_EQ(scene.constants.size(), 3u);
+  for (const FormulaConstant& c : scene.constants) {
+    const Real expected = c.name == "a" ? 3 : c.name == "b" ? 6 : 9;
+    EXPECT_EQ(c.value, expected) << c.name;
+  }
+  // A cycle can never be resolved: both are reported.
+  const std::vector<std::string> errors = faults("[constants]\np = \"q\"\nq = \"p\"\n" + surface_s);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].rfind("t.toml:2:6:", 0), 0u) << errors[0];
+  EXPECT_EQ(errors[1].rfind("t.toml:3:6:", 0), 0u) << errors[1];
+}
+
+TEST(SceneFileTest, SurfacesAreFormulasOfUAndV) {
+  const Scene scene =
+      load("[constants]\nk = 2\n[surfaces.s]\nx = \"k*cos(u)\"\ny = 1.5\nz = 7\nu = [\"-pi\", 3]\nv = [4, -4]\n");
+  ASSERT_EQ(scene.surfaces.size(), 1u);
+  const SceneSurface& s = scene.surfaces[0];
+  EXPECT_EQ(s.name, "s");
+  const Real u = Real(0.25), v = Real(-2);
+  EXPECT_TRUE(same_bits(evaluate_formula(s.x, u, v), Real(2) * real_cos(u)));
+  EXPECT_TRUE(same_bits(evaluate_formula(s.y, u, v), Real(1.5)));
+  EXPECT_TRUE(same_bits(evaluate_formula(s.z, u, v), Real(7)));
+  EXPECT_TRUE(same_bits(s.u_min, -Real(3.141592653589793)));
+  EXPECT_EQ(s.u_max, 3);
+  EXPECT_EQ(s.v_min, 4) << "a range may run high end first";
+  EXPECT_EQ(s.v_max, -4);
+}
+
+TEST(SceneFileTest, LayersOfEveryKind) {
+  const Scene scene = load(surface_s + "[surfaces.t]\nx = \"v\"\ny = \"u\"\nz = 0\nu = [-1, 1]\nv = [-2, 2]\n" +
+                           "[[layers]]\nkind = \"shaded\"\nsurface = \"s\"\nfiles = \"ONE\"\n"
+                           "style = { front_ink = \"yellow\", front_pattern = \"shaded\", back_paper = 9 }\n"
+                           "[[layers]]\nkind = \"shaded\"\nsurfaces = [\"t\", \"s\"]\nfiles = \"out/TWO\"\n"
+                           "frame = \"lightgray\"\nstyles = [{ back_ink = \"red\" }, {}]\n"
+                           "[[layers]]\nkind = \"wire\"\nsurface = \"t\"\ncolor = \"lightmagenta\"\n"
+                           "center = [10, 20.5]\nsteps = [3, 4]\nsample_step = 0.25\n"
+                           "[[layers]]\nkind = \"intersection\"\nsurfaces = [\"t\", \"s\"]\nv = [0, 0.5]\n"
+                           "[[layers]]\nkind = \"axes\"\nlength = -4\nlabel_color = 7\n"
+                           "[[layers]]\nkind = \"point\"\nx = 1\nz = \"pi\"\ncolor = 12\n");
+  ASSERT_EQ(scene.layers.size(), 6u);
+  const SceneLayer& one = scene.layers[0];
+  EXPECT_EQ(one.kind, LayerKind::shaded);
+  EXPECT_EQ(one.surface_count, 1);
+  EXPECT_EQ(one.surfaces[0], 0);
+  EXPECT_EQ(one.files, "ONE");
+  EXPECT_EQ(one.frame_color, -1) << "no frame unless one is named";
+  // Left out: black edges and papers, white ink, solid fronts, half-toned
+  // backs; the back ink follows the front ink.
+  const SurfaceStyle s0 = one.styles[0];
+  EXPECT_EQ((std::vector<int>{s0.front_edge, s0.back_edge, s0.front_ink, s0.front_paper, s0.back_ink, s0.back_paper,
+                              s0.front_pattern, s0.back_pattern}),
+            (std::vector<int>{0, 0, 14, 0, 14, 9, -1, 85}));
+  const SceneLayer& two = scene.layers[1];
+  EXPECT_EQ(two.surface_count, 2);
+  EXPECT_EQ(two.surfaces[0], 1);
+  EXPECT_EQ(two.surfaces[1], 0);
+  EXPECT_EQ(two.frame_color, 7);
+  EXPECT_EQ(two.styles[0].back_ink, 4);
+  EXPECT_EQ(two.styles[0].front_ink, 15);
+  EXPECT_EQ(two.files, "out/TWO");
+  const SceneLayer& wire = scene.layers[2];
+  EXPECT_EQ(wire.color, 13);
+  EXPECT_TRUE(wire.has_center && wire.has_steps && wire.has_sample_step);
+  EXPECT_EQ(wire.center_x, 10);
+  EXPECT_EQ(wire.center_y, Real(20.5));
+  EXPECT_EQ(wire.steps_u, 3);
+  EXPECT_EQ(wire.steps_v, 4);
+  EXPECT_EQ(wire.sample_step, Real(0.25));
+  EXPECT_FALSE(one.has_center || one.has_steps || one.has_sample_step);
+  const SceneLayer& meet = scene.layers[3];
+  EXPECT_EQ(meet.color, current_color);
+  EXPECT_EQ(meet.u_min, -1) << "the rectangle starts as the first surface's";
+  EXPECT_EQ(meet.u_max, 1);
+  EXPECT_EQ(meet.v_min, 0);
+  EXPECT_EQ(meet.v_max, Real(0.5));
+  EXPECT_EQ(meet.start.x, 1);
+  EXPECT_EQ(meet.start.y, 1);
+  EXPECT_EQ(meet.start.z, 1);
+  const SceneLayer& axes = scene.layers[4];
+  EXPECT_EQ(axes.axis_length, -4);
+  EXPECT_EQ(axes.color, 15);
+  EXPECT_EQ(axes.label_color, 7);
+  const SceneLayer& point = scene.layers[5];
+  EXPECT_EQ(point.point.x, 1);
+  EXPECT_EQ(point.point.y, 0);
+  EXPECT_TRUE(same_bits(point.point.z, Real(3.141592653589793)));
+  EXPECT_EQ(point.color, 12);
+}
+
+TEST(SceneFileTest, OverridesReplaceValuesByKeyPath) {
+  const std::string text = "[constants]\nr = 1\n[view]\nscale = 5\n" + surface_s +
+                           "[[layers]]\nkind = \"wire\"\nsurface = \"s\"\ncolor = \"red\"\n"
+                           "[[layers]]\nkind = \"point\"\n";
+  SceneInput input;
+  input.overrides = {"view.direction=[1, 0, 0]",  // a key the file leaves out
+                     "constants.r=2",  "surfaces.s.z=u*v*r",  // a bare formula is a string
+                     "layers.0.color=blue", "layers.1.x=\"r\"", "output.image=PIC"};
+  const Scene scene = load(text, input);
+  EXPECT_EQ(scene.view.direction.x, 1);
+  EXPECT_EQ(scene.view.direction.y, 0);
+  EXPECT_EQ(scene.view.scale, 5);
+  EXPECT_EQ(evaluate_formula(scene.surfaces[0].z, 3, 4), 24) << "the new constant is used";
+  EXPECT_EQ(scene.layers[0].color, 1);
+  EXPECT_EQ(scene.layers[1].point.x, 2);
+  EXPECT_EQ(scene.output.image, "PIC");
+}
+
+TEST(SceneFileTest, AFaultInAnOverrideIsPlacedInItsText) {
+  struct Row {
+    std::string override_text, starts, says;
+  };
+  const Row rows[] = {
+      {"view.scale=[1]", "--set 'view.scale=[1]', column 12:", "view.scale"},
+      {"view.scale=2*son(1)", "--set 'view.scale=2*son(1)', column 14:", "son"},
+      {"layers.3.color=1", "", "no element 3"},
+      {"view.scale", "--set 'view.scale'", "KEY=VALUE"},
+      {"view.steps.u=3", "", "steps"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.override_text);
+    SceneInput input;
+    input.overrides = {row.override_text};
+    const std::vector<std::string> errors = faults(surface_s + "[[layers]]\nkind = \"point\"\n", input);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0].rfind(row.starts, 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find(row.says), std::string::npos) << errors[0];
+  }
+}
+
+TEST(SceneFileTest, TheViewFilesViewIsLaidOverTheScenesBeforeTheOverrides) {
+  surfkit_test::ScratchDir dir;
+  std::ofstream("v.toml") << "[view]\ndirection = [0, 1, 0]\nscale = 9\n";
+  SceneInput input;
+  input.view_file = "v.toml";
+  input.overrides = {"view.scale=11"};
+  const Scene scene = load("[view]\nscale = 5\neye_distance = 500\n" + surface_s, input);
+  EXPECT_EQ(scene.view.direction.y, 1);
+  EXPECT_EQ(scene.view.scale, 11);
+  EXPECT_EQ(scene.view.eye_distance, 500) << "what the view file leaves out stays";
+
+  std::ofstream("w.toml") << "[view]\nscale = 9\n[surfaces.x]\n";
+  input.view_file = "w.toml";
+  const std::vector<std::string> errors = faults(surface_s, input);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("w.toml:3:", 0), 0u) << errors[0];
+}
+
+// A formula fault points at its character where the string is written as it
+// reads (one line, no escapes), else at the string itself.
+TEST(SceneFileTest, AFormulasFaultIsPlacedAtItsCharacter) {
+  struct Row {
+    std::string written, starts;
+  };
+  const Row rows[] = {
+      {"\"u + son(v)\"", "t.toml:2:10:"},
+      {"'u + son(v)'", "t.toml:2:10:"},
+      {"\"\"\"u + son(v)\"\"\"", "t.toml:2:12:"},
+      {"\"u\\t+ son(v)\"", "t.toml:2:5:"},
+      {"\"\"\"\nu + son(v)\"\"\"", "t.toml:2:5:"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.written);
+    const std::vector<std::string> errors =
+        faults("[surfaces.s]\nx = " + row.written + "\ny = \"v\"\nz = 0\nu = [0, 1]\nv = [0, 1]\n");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind(row.starts, 0), 0u) << errors[0];
+  }
+}
+
+// Steps that could not advance a parameter, or would sample for hours, are
+// refused before anything is drawn.
+TEST(SceneFileTest, SteppingThatCannotEndIsRefused) {
+  const std::string huge = "[surfaces.s]\nx = \"u\"\ny = \"v\"\nz = 0\nu = [1e30, 2e30]\nv = [0, 1]\n";
+  const std::string rows[] = {
+      huge + "[[layers]]\nkind = \"wire\"\nsurface = \"s\"\n",             // 0.02 lost against 1e30
+      surface_s + "[[layers]]\nkind = \"wire\"\nsurface = \"s\"\nsample_step = 1e-12\n",
+      surface_s + "[[layers]]\nkind = \"intersection\"\nsurfaces = [\"s\", \"s\"]\nsample_step = 1e-12\n",
+      "[surfaces.s]\nx = \"u\"\ny = \"v\"\nz = 0\nu = [1, 1.0000000000000002]\nv = [0, 1]\n"
+      "[[layers]]\nkind = \"shaded\"\nsurface = \"s\"\nfiles = \"F\"\nsteps = [10000, 1]\n",
+  };
+  for (const std::string& text : rows) {
+    const std::vector<std::string> errors = faults(text);
+    ASSERT_EQ(errors.size(), 1u) << text;
+    EXPECT_NE(errors[0].find("layers[0]"), std::string::npos) << errors[0];
+  }
+  // The same layers over ordinary ranges are fine.
+  load(surface_s + "[[layers]]\nkind = \"wire\"\nsurface = \"s\"\nsample_step = 1e-6\n");
+}
+
+}  // namespace
