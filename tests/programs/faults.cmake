@@ -8,14 +8,17 @@ add_test(NAME twosurf_concurrent_runs
           ${fault_dir}/concurrent_runs)
 set_tests_properties(twosurf_concurrent_runs PROPERTIES TIMEOUT 120)
 
-# name, signal, rounds, program target, its arguments.
+# name, signal, rounds, program target, its arguments ("--inputs" ... "--": a
+# program run first, whose files each run starts with).
 set(killed_cases
   "twosurf_killed|KILL|30|twosurf|now"
   "twosurf_terminated|TERM|30|twosurf|now"
   "twosurf_hung_up|HUP|10|twosurf|now"
   "twosurf_file_size_limit|XFSZ-LIMIT|1|twosurf|now"
   "torus_example_killed|KILL|30|torus_example|now"
-  "torus_example_terminated|TERM|10|torus_example|now")
+  "torus_example_terminated|TERM|10|torus_example|now"
+  "surfimg_killed|KILL|30|surfimg|--inputs|$<TARGET_FILE:twosurf>|now|--|png|2SUP1.IMG|out.png|--scale|4"
+  "surfimg_terminated|TERM|10|surfimg|--inputs|$<TARGET_FILE:twosurf>|now|--|png|2SUP1.IMG|out.png|--scale|4")
 foreach(case ${killed_cases})
   string(REPLACE "|" ";" fields "${case}")
   list(GET fields 0 name)
@@ -24,9 +27,18 @@ foreach(case ${killed_cases})
   list(GET fields 3 target)
   list(SUBLIST fields 4 -1 arguments)
   if(TARGET ${target})
+    # The inputs' program comes before the one under test.
+    set(inputs "")
+    list(FIND arguments "--" end_of_inputs)
+    if(end_of_inputs GREATER 0)
+      list(SUBLIST arguments 0 ${end_of_inputs} inputs)
+      list(APPEND inputs "--")
+      math(EXPR after "${end_of_inputs} + 1")
+      list(SUBLIST arguments ${after} -1 arguments)
+    endif()
     add_test(NAME ${name}
       COMMAND ${headless} sh ${CMAKE_CURRENT_LIST_DIR}/killed_runs.sh ${fault_dir}/${name} ${signal} ${rounds}
-              ${name} $<TARGET_FILE:${target}> ${arguments})
+              ${name} ${inputs} $<TARGET_FILE:${target}> ${arguments})
     set_tests_properties(${name} PROPERTIES TIMEOUT 180)
   endif()
 endforeach()

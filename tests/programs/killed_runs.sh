@@ -1,9 +1,9 @@
 #!/bin/sh
 # Programs ended by a signal leave no file of theirs behind: no temporary file,
 # and every output that is there is whole (the same bytes as a finished run's).
-#   killed_runs.sh WORK_DIR SIGNAL ROUNDS NAME COMMAND...
+#   killed_runs.sh WORK_DIR SIGNAL ROUNDS NAME [--inputs PROGRAM ARG... --] COMMAND...
 # NAME names the case; COMMAND runs in a fresh directory holding copies of the
-# files of WORK_DIR/inputs (if any). SIGNAL is a signal name (KILL, TERM, ...),
+# files that PROGRAM ARG... (run first, in WORK_DIR/inputs) left there. SIGNAL is a signal name (KILL, TERM, ...),
 # or XFSZ-LIMIT: the command runs under "ulimit -f 250" with the file-size signal
 # at its default. The signals land at random moments within a finished run's time
 # (a shell starts background commands with SIGINT ignored, so INT would test nothing).
@@ -13,6 +13,16 @@ rounds=$3
 name=$4
 shift 4
 fail() { echo "killed_runs $name: $*" >&2; exit 1; }
+
+rm -rf "$work/inputs"
+if [ "$1" = --inputs ]; then
+  shift
+  mkdir -p "$work/inputs" || exit 1
+  prepare=""
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do prepare="$prepare \"$1\""; shift; done
+  shift
+  (cd "$work/inputs" && eval "exec $prepare" </dev/null >/dev/null 2>&1) || fail "the inputs could not be made"
+fi
 
 run_dir() {  # a fresh directory with the inputs
   rm -rf "$1"
@@ -39,7 +49,7 @@ if [ "$signal" = XFSZ-LIMIT ]; then
   status=$?
   [ $status -eq 153 ] || fail "under ulimit -f 250 the status is $status, not 153 (SIGXFSZ)"
   check_left "$work/limited" "under ulimit -f 250"
-  rm -rf "$work/whole" "$work/limited"
+  rm -rf "$work"
   exit 0
 fi
 
@@ -56,4 +66,4 @@ while [ $round -le "$rounds" ]; do
   check_left "$work/round" "round $round (signal $signal after ${delay}s)"
   round=$((round + 1))
 done
-rm -rf "$work/whole" "$work/round"
+rm -rf "$work"
