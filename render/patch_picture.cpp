@@ -69,7 +69,7 @@ Word render_patch_picture(const SurfacePatches* surfaces, int surface_count, Box
                           CornerDistances& distances, const char* routine) {
   char file_name[file_name_capacity];
   if (!derive_file_name(name, patch_extension, file_name)) {
-    set_failure(routine, "name does not fit the file-name rule:", name, 0);
+    set_file_name_failure(routine, name);
     return -1;
   }
   SafeSave save;

@@ -298,6 +298,8 @@ TEST_F(BadInputTest, RenderTwoSurfaces) {
         [](const Situation& s, int result, const Before& before) {
           const bool can = !s.path.empty() && s.setup != Setup::directory;
           EXPECT_EQ(result, can ? 1 : -1);
+          EXPECT_EQ(failure_reason(),
+                    can ? "" : expected_reason("render_two_surfaces", "cannot create", s, ".DAT", s.create_error));
           expect_only_changed(before, can ? std::vector<std::string>{s.path} : std::vector<std::string>{}, can,
                               false);
           if (can) {
@@ -323,6 +325,8 @@ TEST_F(BadInputTest, RenderSurface) {
         [](const Situation& s, int result, const Before& before) {
           const bool can = !s.path.empty() && s.setup != Setup::directory;
           EXPECT_EQ(result, can ? 1 : -1);
+          EXPECT_EQ(failure_reason(),
+                    can ? "" : expected_reason("render_surface", "cannot create", s, ".DAT", s.create_error));
           const std::string cfg = can ? s.path.substr(0, s.path.size() - 4) + ".CFG" : "";
           expect_only_changed(before, can ? std::vector<std::string>{s.path, cfg} : std::vector<std::string>{},
                               can, false);
