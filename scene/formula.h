@@ -92,7 +92,8 @@ Real evaluate_formula(const Formula& formula, Real u, Real v);
 // The toolkit takes surfaces as plain function pointers: slot i is a fixed
 // function that evaluates the formula bound to slot i (NaN while none is).
 // Bind before drawing, never while a drawing may call the slots; the formula
-// must outlive its binding. Null unbinds. Slots outside 0..kFormulaSlots-1 are ignored.
+// must outlive its binding and be bound again after it changes. Null unbinds.
+// Slots outside 0..kFormulaSlots-1 are ignored.
 void bind_formula_slot(int slot, const Formula* formula);
 // The function of slot i, or null for a slot outside 0..kFormulaSlots-1.
 SurfaceFn formula_slot(int slot);

@@ -1,6 +1,7 @@
 // formula_eval.cpp: runs compiled formulas, and the table of slot functions
 // that lets the toolkit call them as plain surface functions.
 #include <array>
+#include <limits>
 #include <utility>
 
 #include <surfkit/scene/formula_local.h>
@@ -87,19 +88,29 @@ inline Real evaluate(const Formula& formula, Real u, Real v) {
 }
 
 // ---- Slots --------------------------------------------------------------------
-const Formula kUnbound;  // NaN
+// A slot holds a copy of a one-instruction formula, so its function reaches
+// the instruction with one load less than through the Formula and its vector.
+struct SlotBinding {
+  FormulaOp only;          // the formula's one instruction, when formula is null
+  const Formula* formula;  // a longer formula, run by the stack machine
+};
+
+constexpr SlotBinding kUnbound = {
+    FormulaOp{FormulaCode::constant, 0, 0, 0, nullptr, std::numeric_limits<Real>::quiet_NaN()}, nullptr};
 
 // Constant-initialised, so every slot is unbound before any code can run.
-constexpr std::array<const Formula*, kFormulaSlots> all_unbound() {
-  std::array<const Formula*, kFormulaSlots> formulas{};
-  for (const Formula*& formula : formulas) formula = &kUnbound;
-  return formulas;
+constexpr std::array<SlotBinding, kFormulaSlots> all_unbound() {
+  std::array<SlotBinding, kFormulaSlots> slots{};
+  for (SlotBinding& slot : slots) slot = kUnbound;
+  return slots;
 }
-constinit std::array<const Formula*, kFormulaSlots> slot_formulas = all_unbound();
+constinit std::array<SlotBinding, kFormulaSlots> slot_bindings = all_unbound();
 
 template <int Slot>
 Real slot_function(Real u, Real v) {
-  return evaluate(*slot_formulas[Slot], u, v);
+  const SlotBinding& slot = slot_bindings[Slot];
+  if (!slot.formula) return leaf_value(slot.only, u, v);
+  return run_program(*slot.formula, u, v);
 }
 
 template <int... Slots>
@@ -115,7 +126,12 @@ Real evaluate_formula(const Formula& formula, Real u, Real v) { return evaluate(
 
 void bind_formula_slot(int slot, const Formula* formula) {
   if (slot < 0 || slot >= kFormulaSlots) return;
-  slot_formulas[slot] = formula ? formula : &kUnbound;
+  if (!formula)
+    slot_bindings[slot] = kUnbound;
+  else if (formula->code.size() == 1)
+    slot_bindings[slot] = {formula->code.front(), nullptr};
+  else
+    slot_bindings[slot] = {FormulaOp{}, formula};
 }
 
 SurfaceFn formula_slot(int slot) {
