@@ -16,8 +16,8 @@
 #include "driver/scene.h"
 #include <surfkit/files/image_file.h>
 #include <surfkit/platform/graphics.h>
+#include <surfkit/platform/workers.h>
 #include <surfkit/view/view_state.h>
-#include <surfkit/view/workers.h>
 
 using Clock = std::chrono::steady_clock;
 

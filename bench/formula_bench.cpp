@@ -18,10 +18,10 @@
 #include <surfkit/files/image_file.h>
 #include <surfkit/intersect/intersection.h>
 #include <surfkit/platform/graphics.h>
+#include <surfkit/platform/workers.h>
 #include <surfkit/render/renderers.h>
 #include <surfkit/scene/formula.h>
 #include <surfkit/view/view_state.h>
-#include <surfkit/view/workers.h>
 #include <surfkit/wire/wireframe.h>
 
 namespace {

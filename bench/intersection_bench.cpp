@@ -12,10 +12,10 @@
 #include <surfkit/intersect/intersection.h>
 #include <surfkit/intersect/newton.h>
 #include <surfkit/platform/graphics.h>
+#include <surfkit/platform/workers.h>
 #include <surfkit/view/projection.h>
 #include <surfkit/view/stepping.h>
 #include <surfkit/view/view_state.h>
-#include <surfkit/view/workers.h>
 
 namespace {
 

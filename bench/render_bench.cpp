@@ -12,11 +12,11 @@
 #include "driver/scene.h"
 #include <surfkit/files/file_name.h>
 #include <surfkit/platform/graphics.h>
+#include <surfkit/platform/workers.h>
 #include <surfkit/render/patch_file.h>
 #include <surfkit/render/render_local.h>
 #include <surfkit/render/renderers.h>
 #include <surfkit/view/view_state.h>
-#include <surfkit/view/workers.h>
 
 using namespace surfkit;
 using Clock = std::chrono::steady_clock;

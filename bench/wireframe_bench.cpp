@@ -2,10 +2,13 @@
 // helicoid in blue) on the headless frame buffer, in the demo's right-half view.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <thread>
+
 #include "driver/scene.h"
 #include <surfkit/platform/graphics.h>
 #include <surfkit/platform/graphics_local.h>
-#include <surfkit/view/workers.h>
+#include <surfkit/platform/workers.h>
 
 namespace {
 
@@ -46,23 +49,37 @@ BENCHMARK(BM_DemoMeshes)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// One round trip of the pool: wake the workers, run trivial indices, wait for all.
+// One round trip of the pool: wake the workers, list, make and use 64 trivial items, wait for all.
+// Argument: threads; the second, the pause between loops in microseconds (the
+// workers may fall asleep in a long one).
 void BM_ParallelForRoundTrip(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
+  const auto pause = std::chrono::microseconds(state.range(1));
   surfkit::set_worker_threads(threads == 0 ? surfkit::hardware_threads() : threads);
-  int sink[64] = {};
-  auto body = [&](int i) { sink[i] = i; };
+  static int sink[64];
+  auto make = [](void*, int slot) { sink[slot] = slot; };
+  auto use = [](void*, int slot) { return sink[slot] == slot; };
   for (auto _ : state) {
-    surfkit::parallel_for(64, body);
+    surfkit::ordered_begin(64, make, use, nullptr);
+    for (int i = 0; i < 64; ++i) {
+      surfkit::ordered_slot();
+      surfkit::ordered_list();
+    }
+    surfkit::ordered_end();
     benchmark::DoNotOptimize(sink);
+    if (pause.count() > 0) {
+      state.PauseTiming();
+      std::this_thread::sleep_for(pause);
+      state.ResumeTiming();
+    }
   }
   surfkit::set_worker_threads(1);
 }
 BENCHMARK(BM_ParallelForRoundTrip)
-    ->ArgName("threads")
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(0)
+    ->ArgNames({"threads", "pause_us"})
+    ->Args({2, 0})
+    ->Args({0, 0})
+    ->Args({0, 2000})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 

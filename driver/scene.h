@@ -49,7 +49,7 @@ constexpr const char* scene_name = "2SUP1";
 
 // ---- The run, step by step --------------------------------------------------
 // Lets the toolkit share the scene's independent work over every core
-// (view/workers.h): the scene's surfaces are pure functions. No pixel changes.
+// (platform/workers.h): the scene's surfaces are pure functions. No pixel changes.
 void use_scene_threads();
 // Enters graphics mode; 1 when the graphics library reports success.
 Word init_graphics();

@@ -27,8 +27,8 @@
 #include "fuzz_support.h"
 #include <surfkit/platform/graphics.h>
 #include <surfkit/platform/graphics_local.h>
+#include <surfkit/platform/workers.h>
 #include <surfkit/view/stepping.h>
-#include <surfkit/view/workers.h>
 #include <surfkit/wire/wireframe.h>
 
 namespace {

@@ -21,9 +21,9 @@
 #include <surfkit/files/stream.h>
 #include "fuzz_scene.h"
 #include "fuzz_support.h"
+#include <surfkit/platform/workers.h>
 #include <surfkit/render/patch_file.h>
 #include <surfkit/render/render_local.h>
-#include <surfkit/view/workers.h>
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "fuzz_scene.h"
 #include "fuzz_support.h"
 #include <surfkit/platform/graphics.h>
+#include <surfkit/platform/workers.h>
 #include <surfkit/render/renderers.h>
-#include <surfkit/view/workers.h>
 
 namespace {
 

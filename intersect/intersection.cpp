@@ -5,20 +5,16 @@
 #include <limits>
 
 #include <surfkit/intersect/newton_steps.h>
+#include <surfkit/platform/workers.h>
 #include <surfkit/view/projection.h>
 #include <surfkit/view/stepping.h>
-#include <surfkit/view/workers.h>
+#include <surfkit/view/surface.h>
 
 namespace surfkit {
 
 thread_local constinit Real fixed_parameter = 0;
 
 namespace {
-
-// The three component functions of one surface.
-struct Surface {
-  SurfaceFn x, y, z;
-};
 
 struct SurfacePair {
   Surface s1, s2;
@@ -53,29 +49,10 @@ Real residual_fix_v1_y(Real a, Real b, Real c) { return minus_surface(held.s2.y(
 Real residual_fix_v1_z(Real a, Real b, Real c) { return minus_surface(held.s2.z(a, b), held.s1.z, c, fixed_parameter); }
 
 // ---- Bounding box -----------------------------------------------------------
-namespace {
-
-// Widens box to hold fx, fy, fz at (u, v): x, y, then z, each maximum before its minimum.
-void include_node(Box& box, SurfaceFn fx, SurfaceFn fy, SurfaceFn fz, Real u, Real v) {
-  const Real x = fx(u, v);
-  const Real y = fy(u, v);
-  const Real z = fz(u, v);
-  if (x > box.x_max) box.x_max = x;
-  if (x < box.x_min) box.x_min = x;
-  if (y > box.y_max) box.y_max = y;
-  if (y < box.y_min) box.y_min = y;
-  if (z > box.z_max) box.z_max = z;
-  if (z < box.z_min) box.z_min = z;
-}
-
-}  // namespace
-
 void surface_bounds(SurfaceFn fx, SurfaceFn fy, SurfaceFn fz, Real u_lo, Real u_hi, Real v_lo, Real v_hi,
                     Box& box) {
-  const Real x = fx(u_lo, v_lo);
-  const Real y = fy(u_lo, v_lo);
-  const Real z = fz(u_lo, v_lo);
-  box = {x, x, y, y, z, z};
+  const Surface f = {fx, fy, fz};
+  box = point_box(surface_point(f, u_lo, v_lo));
 
   const ViewState& s = view_state;
   const Real du = (u_hi - u_lo) / s.steps_u;
@@ -92,10 +69,10 @@ void surface_bounds(SurfaceFn fx, SurfaceFn fy, SurfaceFn fz, Real u_lo, Real u_
   while (u <= u_end) {
     Real v = v_lo + dv;
     while (v <= v_end) {
-      include_node(box, fx, fy, fz, u, v);
-      include_node(box, fx, fy, fz, u - du, v);
-      include_node(box, fx, fy, fz, u, v - dv);
-      include_node(box, fx, fy, fz, u - du, v - dv);
+      fold_point(box, surface_point(f, u, v));
+      fold_point(box, surface_point(f, u - du, v));
+      fold_point(box, surface_point(f, u, v - dv));
+      fold_point(box, surface_point(f, u - du, v - dv));
       if (v_once || !advance(v, dv)) break;
     }
     if (u_once || !advance(u, du)) break;
@@ -127,15 +104,10 @@ inline bool in_box(const Box& b, Real x, Real y, Real z) {
 
 inline bool in_range(Real lo, Real value, Real hi) { return lo <= value && value <= hi; }
 
-// The point P to plot.
-struct Plotted {
-  Real x, y, z;
-};
-
 // One solve at the scan value t (fixed_parameter holds it): true, with P, when
 // the solution passes every test.
 template <class System>
-bool solve_at(const System& system, const Pass& pass, const Trace& trace, Real t, Plotted& p) {
+bool solve_at(const System& system, const Pass& pass, const Trace& trace, Real t, Vec3& p) {
   Vector3 x = trace.start;
   Vector3 s = trace.start;
   const Word result = newton_detail::solve(system, x, newton_tolerance, newton_step_limit, s);
@@ -147,91 +119,68 @@ bool solve_at(const System& system, const Pass& pass, const Trace& trace, Real t
 
   const Surface& plotted = pass.on_surface2 ? held.s2 : held.s1;
   const Surface& other = pass.on_surface2 ? held.s1 : held.s2;
-  p.x = plotted.x(s[0], s[1]);
-  p.y = plotted.y(s[0], s[1]);
-  p.z = plotted.z(s[0], s[1]);
-  const Real qu = pass.along_v ? s[2] : t;
-  const Real qv = pass.along_v ? t : s[2];
-  const Real qx = other.x(qu, qv);
-  const Real qy = other.y(qu, qv);
-  const Real qz = other.z(qu, qv);
+  p = surface_point(plotted, s[0], s[1]);
+  const Vec3 q = pass.along_v ? surface_point(other, s[2], t) : surface_point(other, t, s[2]);
   if (!in_box(trace.box, p.x, p.y, p.z)) return false;
-  const Real dx = p.x - qx, dy = p.y - qy, dz = p.z - qz;
+  const Real dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
   return real_sqrt(dx * dx + dy * dy + dz * dz) <= meet_tolerance;
 }
 
-// ---- One thread: each point plotted as it is found --------------------------
-// t = lower, lower + step, ... while t <= upper: no slack at the upper end.
-template <class System>
-void run_pass(const System& system, const Pass& pass, const Trace& trace, Real lower, Real upper, Real step) {
-  Real t = lower;
-  while (t <= upper) {
-    fixed_parameter = t;
-    Plotted p;
-    if (solve_at(system, pass, trace, t, p)) plot_point(p.x, p.y, p.z);
-    if (!advance(t, step)) break;
-  }
-}
+// ---- The scan: values listed in order, solved on the workers, plotted in order ---
+constexpr int window_solves = 512;  // scan values listed and not yet plotted, at most
 
-// ---- Workers on: the solves of a batch of scan values shared out ------------
-// The scan values are taken in order on this thread, solved on all threads,
-// and their points plotted in order on this thread: the same points as above.
-constexpr int curve_batch_capacity = 2048;  // scan values solved per batch
-
-struct CurveBatch {
-  Real t[curve_batch_capacity];
-  Plotted point[curve_batch_capacity];
-  bool plot[curve_batch_capacity];
+struct Solve {
+  Real t;     // the scan value
+  Vec3 p;     // the point to plot, when `plot`
+  bool plot;
 };
-CurveBatch curve_batch;  // used by one draw_intersection at a time, as view_state is
+Solve solves[window_solves];  // the ordered loop's; one draw_intersection at a time, as view_state
 
 template <class System>
-struct BatchJob {
-  const System* system;
-  const Pass* pass;
-  const Trace* trace;
+struct Scan {
+  const System& system;
+  const Pass& pass;
+  const Trace& trace;
 };
 
+// On any thread: the solve for this call, with the thread's fixed_parameter at t.
 template <class System>
-void solve_shared(void* context, int i) {
-  const BatchJob<System>& job = *static_cast<const BatchJob<System>*>(context);
-  held = job.trace->surfaces;  // this thread solves for the call until the solve ends
-  fixed_parameter = curve_batch.t[i];
-  curve_batch.plot[i] = solve_at(*job.system, *job.pass, *job.trace, curve_batch.t[i], curve_batch.point[i]);
-  held = no_surfaces;
+void solve_slot(void* context, int slot) {
+  const Scan<System>& scan = *static_cast<const Scan<System>*>(context);
+  Solve& solve = solves[slot];
+  const SurfacePair before = held;
+  held = scan.trace.surfaces;
+  fixed_parameter = solve.t;
+  solve.plot = solve_at(scan.system, scan.pass, scan.trace, solve.t, solve.p);
+  held = before;
 }
 
-template <class System>
-void run_pass_shared(const System& system, const Pass& pass, const Trace& trace, Real lower, Real upper,
-                     Real step) {
-  BatchJob<System> job = {&system, &pass, &trace};
-  Real t = lower;
-  bool more = t <= upper;
-  while (more) {
-    int n = 0;
-    while (more && n < curve_batch_capacity) {
-      curve_batch.t[n++] = t;
-      more = advance(t, step) && t <= upper;
-    }
-    parallel_for(n, solve_shared<System>, &job);
-    held = trace.surfaces;  // the caller's thread may have solved, and cleared it
-    fixed_parameter = curve_batch.t[n - 1];
-    for (int i = 0; i < n; ++i)
-      if (curve_batch.plot[i]) plot_point(curve_batch.point[i].x, curve_batch.point[i].y, curve_batch.point[i].z);
-  }
+bool plot_slot(void*, int slot) {
+  if (solves[slot].plot) plot_point(solves[slot].p.x, solves[slot].p.y, solves[slot].p.z);
+  return true;
 }
 
-// One pass over its range, on one thread or shared out.
+// One pass: t = lower, lower + step, ... while t <= upper: no slack at the upper end.
 template <class System>
 void trace_pass(const System& system, const Pass& pass, const Trace& trace) {
   const Real lower = pass.along_v ? trace.v_min : trace.u_min;
   const Real upper = pass.along_v ? trace.v_max : trace.u_max;
   const Real step = Real(2.0) * view_state.sample_step;
   if (!ends_finite(lower, upper) || !step_moves(lower, step)) return;
-  if (worker_threads() > 1)
-    run_pass_shared(system, pass, trace, lower, upper, step);
-  else
-    run_pass(system, pass, trace, lower, upper, step);
+  Scan<System> scan = {system, pass, trace};
+  ordered_begin(window_solves, solve_slot<System>, plot_slot, &scan);
+  bool listed = false;
+  Real last = 0;
+  for (Real t = lower; t <= upper;) {
+    solves[ordered_slot()].t = t;
+    ordered_list();
+    listed = true;
+    last = t;
+    if (!advance(t, step)) break;
+  }
+  ordered_end();
+  if (listed) fixed_parameter = last;  // as if this thread had solved them all
+
 }
 
 // A residual family as a solver system: direct calls the compiler can inline.

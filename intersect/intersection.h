@@ -67,7 +67,7 @@ void surface_bounds(SurfaceFn fx, SurfaceFn fy, SurfaceFn fz, Real u_lo, Real u_
 // passes 1 and 4 plot points.
 // Surfaces that never meet plot nothing; no result, no failure reason.
 //
-// With worker threads on (view/workers.h) the solves are shared out and the
+// With worker threads on (platform/workers.h) the solves are shared out and the
 // surface functions must be pure; the points plotted are the same.
 void draw_intersection(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, SurfaceFn s2_x, SurfaceFn s2_y,
                        SurfaceFn s2_z, Real u_min, Real u_max, Real v_min, Real v_max, Real start_a,

@@ -5,13 +5,14 @@
 #include <surfkit/files/settings_file.h>
 #include <surfkit/files/stream.h>
 #include <surfkit/view/real.h>
+#include <surfkit/view/surface.h>
 #include <surfkit/view/view_state.h>
 
 namespace surfkit {
 
 // One surface of a picture: its functions, its parameter rectangle, its number.
 struct SurfacePatches {
-  SurfaceFn x_fn, y_fn, z_fn;
+  Surface surface;
   Real u_min, u_max, v_min, v_max;
   Word surface_id;
 };

@@ -14,6 +14,7 @@
 #include <surfkit/files/png_file.h>
 #include <surfkit/intersect/intersection.h>
 #include <surfkit/platform/graphics.h>
+#include <surfkit/platform/workers.h>
 #include <surfkit/render/renderers.h>
 #include <surfkit/scene/scene.h>
 #include <surfkit/scene/scene_values.h>
@@ -21,7 +22,6 @@
 #include <surfkit/view/failure.h>
 #include <surfkit/view/projection.h>
 #include <surfkit/view/view_state.h>
-#include <surfkit/view/workers.h>
 #include <surfkit/wire/wireframe.h>
 
 namespace surfkit {

@@ -4,7 +4,7 @@
 
 #include <sched.h>
 
-#include <surfkit/view/workers.h>
+#include <surfkit/platform/workers.h>
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "driver/scene.h"
 #include <surfkit/platform/graphics.h>
 #include "support/fixtures.h"
+#include <surfkit/platform/workers.h>
 #include <surfkit/view/projection.h>
 #include <surfkit/view/view_state.h>
-#include <surfkit/view/workers.h>
 
 namespace {
 
@@ -552,7 +552,7 @@ Real counted_zero(Real, Real) {
 Real counted_one(Real u, Real v) { return counted_zero(u, v) + 1; }
 
 TEST_F(TracerTest, WorkerThreadsSolveEveryScanValueOnce) {
-  // t = 0, 0.25, ..., 1024: 4097 values a pass, two full batches and one more.
+  // t = 0, 0.25, ..., 1024: 4097 values a pass, eight full batches of 512 and one more.
   surfkit::view_state.sample_step = 0.125;
   seen_count.clear();
   const auto drawn = drawn_with(3, [] {

@@ -2,7 +2,10 @@
 // folds the box of the one-thread pass, and stops at a record it cannot write.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -13,8 +16,8 @@
 #include <surfkit/render/render_local.h>
 #include <surfkit/render/renderers.h>
 #include "support/fixtures.h"
+#include <surfkit/platform/workers.h>
 #include <surfkit/view/view_state.h>
-#include <surfkit/view/workers.h>
 
 using namespace surfkit;
 using surfkit_test::read_file;
@@ -79,33 +82,54 @@ class PatchPassTest : public surfkit_test::FileTest {
   }
 };
 
-// First in this file on purpose: the child starts its own workers only while
-// the parent has none yet (a child of a process with workers runs their share
-// itself, which still takes the batch path).
+// The process's file-size limit lowered for as long as it lives, SIGXFSZ ignored,
+// so a write beyond the limit fails (EFBIG). In this process, not in a child, so
+// that the pass starts its worker threads as it does anywhere else.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = old_;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit old_;
+  void (*old_handler_)(int);
+};
+
 TEST_F(PatchPassTest, RecordThatCannotBeWrittenStopsThePassAsWithOneThread) {
   twosurf::set_scene_camera();
   twosurf::set_left_half_view();
   // Well inside the demo's 190,000 bytes and past the stream's cache, so the
   // failure comes in the middle of the workers' batches.
-  const int status = surfkit_test::run_with_file_size_limit(38 * 2500 + 7, [] {
-    const PassResult one = run_pass(demo_surfaces, 1, "ONE.DAT");
-    const PassResult four = run_pass(demo_surfaces, 4, "FOUR.DAT");
-    int faults = 0;
-    if (one.written != 0) faults |= 1;  // the limit must bite
-    if (!same(one, four)) faults |= 2;
+  PassResult one, four;
+  std::vector<unsigned char> before, after;
+  Word result;
+  {
+    FileSizeLimit limit(38 * 2500 + 7);
+    one = run_pass(demo_surfaces, 1, "ONE.DAT");
+    four = run_pass(demo_surfaces, 4, "FOUR.DAT");
     set_worker_threads(4);
-    const std::vector<unsigned char> before = surfkit_test::screen_copy();
-    const Word r = render_two_surfaces(twosurf::cylinder_x, twosurf::cylinder_y, twosurf::cylinder_z,
-                                       twosurf::cylinder_u_min, twosurf::cylinder_u_max, twosurf::cylinder_v_min,
-                                       twosurf::cylinder_v_max, twosurf::cylinder_style, twosurf::helicoid_x,
-                                       twosurf::helicoid_y, twosurf::helicoid_z, twosurf::helicoid_u_min,
-                                       twosurf::helicoid_u_max, twosurf::helicoid_v_min, twosurf::helicoid_v_max,
-                                       twosurf::helicoid_style, "FULL", 4);
-    if (r != -1) faults |= 4;
-    if (surfkit_test::screen_copy() != before) faults |= 8;
-    return faults;
-  });
-  EXPECT_EQ(0, status);
+    before = surfkit_test::screen_copy();
+    result = render_two_surfaces(twosurf::cylinder_x, twosurf::cylinder_y, twosurf::cylinder_z,
+                                 twosurf::cylinder_u_min, twosurf::cylinder_u_max, twosurf::cylinder_v_min,
+                                 twosurf::cylinder_v_max, twosurf::cylinder_style, twosurf::helicoid_x,
+                                 twosurf::helicoid_y, twosurf::helicoid_z, twosurf::helicoid_u_min,
+                                 twosurf::helicoid_u_max, twosurf::helicoid_v_min, twosurf::helicoid_v_max,
+                                 twosurf::helicoid_style, "FULL", 4);
+    after = surfkit_test::screen_copy();
+  }
+  EXPECT_EQ(0, one.written);  // the limit must bite
+  EXPECT_TRUE(same(one, four));
+  EXPECT_EQ(-1, result);
+  EXPECT_TRUE(after == before);
 }
 
 struct GridCase {
@@ -113,13 +137,13 @@ struct GridCase {
   Real steps_u, steps_v;
 };
 
-// Grids around the batch and block sizes (2048 and 64 patches per surface).
+// Grids around the pass's batch of 256 patches per surface.
 const GridCase kGrids[] = {
-    {"demo_grid_beyond_one_batch", 50, 50},
-    {"exactly_one_batch", 32, 64},
-    {"two_batches_and_a_block", 64, 65},
+    {"demo_grid_several_batches", 50, 50},
+    {"exactly_one_batch", 16, 16},
+    {"one_batch_and_one_patch", 1, 257},
     {"one_patch", 1, 1},
-    {"part_block_fractional_steps", Real(40.6), 3},
+    {"part_batch_fractional_steps", Real(40.6), 3},
     {"fewer_patches_than_threads", 2, 3},
 };
 

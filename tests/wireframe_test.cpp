@@ -12,9 +12,9 @@
 #include "driver/scene.h"
 #include <surfkit/platform/graphics.h>
 #include "support/fixtures.h"
+#include <surfkit/platform/workers.h>
 #include <surfkit/view/projection.h>
 #include <surfkit/view/view_state.h>
-#include <surfkit/view/workers.h>
 #include <surfkit/wire/wireframe.h>
 
 namespace {

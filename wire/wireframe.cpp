@@ -1,26 +1,17 @@
-// wireframe.cpp: draw_wireframe. One walk over the mesh (walk_mesh) feeds either
-// the direct drawer (one thread) or the pipelined batch drawer (workers on).
+// wireframe.cpp: draw_wireframe. A walk over the mesh lists its samples in blocks,
+// which are projected on the worker threads and drawn in order on this one.
 #include <surfkit/wire/wireframe.h>
 
 #include <surfkit/platform/graphics.h>
+#include <surfkit/platform/workers.h>
 #include <surfkit/view/projection.h>
 #include <surfkit/view/stepping.h>
+#include <surfkit/view/surface.h>
 #include <surfkit/view/view_state.h>
-#include <surfkit/view/workers.h>
 
 namespace surfkit {
 
 namespace {
-
-// Meshes drawn with workers: samples per batch, samples of one curve per block
-// (the unit of shared work), and blocks per batch.
-constexpr int wire_batch_capacity = 16384;
-constexpr int wire_block_size = 256;
-constexpr int wire_batch_blocks = 256;
-
-struct Mesh {
-  SurfaceFn x_fn, y_fn, z_fn;
-};
 
 // A sample's pixel, and whether it is drawn at all (px and py finite): a
 // segment with an end that is not is skipped.
@@ -30,13 +21,11 @@ struct MeshPoint {
 };
 
 // Q(u, v): the three functions in the order x, y, z, then the projection.
-inline MeshPoint screen_point(const Mesh& m, Real u, Real v) {
-  const Real x = m.x_fn(u, v);
-  const Real y = m.y_fn(u, v);
-  const Real z = m.z_fn(u, v);
-  MeshPoint p;
-  p.drawn = world_to_screen_finite(x, y, z, p.x, p.y);
-  return p;
+inline MeshPoint screen_point(const Surface& s, Real u, Real v) {
+  const Vec3 p = surface_point(s, u, v);
+  MeshPoint q;
+  q.drawn = world_to_screen_finite(p.x, p.y, p.z, q.x, q.y);
+  return q;
 }
 
 // One parameter line: `fixed` holds the other parameter, along_u says which runs.
@@ -45,17 +34,96 @@ struct CurveLine {
   Real fixed, from, to, step;
 };
 
-inline MeshPoint curve_point(const Mesh& m, const CurveLine& c, Real t) {
+inline MeshPoint curve_point(const Surface& m, const CurveLine& c, Real t) {
   return c.along_u ? screen_point(m, t, c.fixed) : screen_point(m, c.fixed, t);
 }
 
-// ---- The walk -------------------------------------------------------------------
-// A sink takes each curve as begin (its start point, where the first segment
-// comes from), its loop samples t in order, and end (the closing sample at
-// `to`); every sample after the start draws a segment back to the one before.
+// ---- Drawing: blocks of samples, projected in any order, drawn in order -----------
+// The walk only counts samples and notes, per block of at most block_size samples
+// of one curve, where its loop samples start; making a block repeats the walk's
+// additions, which gives its parameters bit for bit. The blocks are drawn in walk
+// order on this thread, with line, so pixels, observer calls and their order are
+// those of drawing each segment as its sample is taken.
+constexpr int block_size = 256;    // samples of one curve per block: the unit of shared work
+constexpr int window_blocks = 64;  // blocks listed and not yet drawn, at most
 
-template <class Sink>
-void walk_curve(Sink& sink, const CurveLine& c) {
+struct Block {
+  CurveLine curve;
+  Real first_t;       // running parameter of the block's first loop sample
+  bool starts_curve;  // the first sample is the curve's start point
+  bool ends_curve;    // the last sample is the closing one, at curve.to
+  int count;          // samples in the block
+  MeshPoint point[block_size];
+};
+Block blocks[window_blocks];  // the ordered loop's slots; one draw_wireframe at a time, as view_state
+
+struct MeshDrawing {
+  Surface surface;            // read by the makes
+  CurveLine curve;            // the curve being walked
+  Block* filling = nullptr;   // the block being filled, not yet listed
+  MeshPoint prev = {0, 0, false};  // the last point drawn, carried across blocks
+
+  void begin(const CurveLine& c) {
+    curve = c;
+    open_block(c.from, true);  // the first loop sample, if any, is at from
+    ++filling->count;
+  }
+  void sample(Real t) {
+    if (filling->count == block_size) open_block(t, false);
+    ++filling->count;
+  }
+  void end() {
+    if (filling->count == block_size) open_block(curve.to, false);
+    ++filling->count;
+    filling->ends_curve = true;
+  }
+
+  // Lists the block before and starts an empty one.
+  void open_block(Real first_t, bool starts_curve) {
+    if (filling) ordered_list();
+    Block& b = blocks[ordered_slot()];
+    b.curve = curve;
+    b.first_t = first_t;
+    b.starts_curve = starts_curve;
+    b.ends_curve = false;
+    b.count = 0;
+    filling = &b;
+  }
+};
+
+void make_block(void* context, int slot) {
+  const Surface& surface = static_cast<const MeshDrawing*>(context)->surface;
+  Block& b = blocks[slot];
+  Real t = b.first_t;
+  for (int j = 0; j < b.count; ++j) {
+    if (j == 0 && b.starts_curve) {
+      b.point[j] = curve_point(surface, b.curve, b.curve.from);
+    } else if (j == b.count - 1 && b.ends_curve) {
+      b.point[j] = curve_point(surface, b.curve, b.curve.to);
+    } else {
+      b.point[j] = curve_point(surface, b.curve, t);
+      t = t + b.curve.step;  // as advance adds; the walk ended the loop where it stopped moving
+    }
+  }
+}
+
+bool draw_block(void* context, int slot) {
+  MeshPoint& prev = static_cast<MeshDrawing*>(context)->prev;
+  const Block& b = blocks[slot];
+  for (int j = 0; j < b.count; ++j) {
+    const MeshPoint cur = b.point[j];
+    if ((j > 0 || !b.starts_curve) && cur.drawn && prev.drawn) line(cur.x, cur.y, prev.x, prev.y);
+    prev = cur;
+  }
+  return true;
+}
+
+// ---- The walk -------------------------------------------------------------------
+// Each curve comes to the drawing as begin (its start point, where the first
+// segment comes from), its loop samples t in order, and end (the closing sample
+// at `to`); every sample after the start draws a segment back to the one before.
+
+void walk_curve(MeshDrawing& sink, const CurveLine& c) {
   sink.begin(c);
   if (step_moves(c.from, c.step)) {
     Real t = c.from;
@@ -68,8 +136,7 @@ void walk_curve(Sink& sink, const CurveLine& c) {
 }
 
 // Curves at lo, lo + d, lo + 2d, ... while below hi, then the closing one at hi.
-template <class Sink>
-void walk_family(Sink& sink, bool along_u, Real lo, Real hi, Real steps, Real from, Real to) {
+void walk_family(MeshDrawing& sink, bool along_u, Real lo, Real hi, Real steps, Real from, Real to) {
   const Real step = (hi - lo) / steps;
   if (step_moves(lo, step)) {
     Real fixed = lo;
@@ -82,151 +149,21 @@ void walk_family(Sink& sink, bool along_u, Real lo, Real hi, Real steps, Real fr
 }
 
 // Pass 1, curves of constant v; then pass 2, curves of constant u.
-template <class Sink>
-void walk_mesh(Sink& sink, Real u_min, Real u_max, Real v_min, Real v_max) {
+void walk_mesh(MeshDrawing& sink, Real u_min, Real u_max, Real v_min, Real v_max) {
   walk_family(sink, true, v_min, v_max, view_state.steps_v, u_min, u_max);
   walk_family(sink, false, u_min, u_max, view_state.steps_u, v_min, v_max);
 }
-
-// ---- One thread: each segment drawn as its sample is taken ----------------------
-struct DirectSink {
-  Mesh mesh;
-  CurveLine curve;
-  MeshPoint prev;
-
-  void begin(const CurveLine& c) {
-    curve = c;
-    prev = curve_point(mesh, curve, curve.from);
-  }
-  void sample(Real t) { segment_to(curve_point(mesh, curve, t)); }
-  void end() { segment_to(curve_point(mesh, curve, curve.to)); }
-  void segment_to(MeshPoint cur) {
-    if (cur.drawn && prev.drawn) line(cur.x, cur.y, prev.x, prev.y);
-    prev = cur;
-  }
-};
-
-// ---- Workers on: blocks of samples, projected while the batch before is drawn ---
-// The walk only counts samples and notes, per block of at most wire_block_size
-// samples of one curve, where its loop samples start; a worker repeats the same
-// additions to get them back bit for bit. Two batches alternate: while the
-// workers project one, this thread draws the other (with line, so the pixels,
-// observer calls and their order are those of one thread) and walks on.
-struct Block {
-  CurveLine curve;
-  Real first_t;       // running parameter of the block's first loop sample
-  bool starts_curve;  // the first sample is the curve's start point
-  bool ends_curve;    // the last sample is the closing one, at curve.to
-  int first;          // index of the block's first point in the batch
-  int count;          // samples in the block
-};
-
-struct Batch {
-  Block blocks[wire_batch_blocks];
-  MeshPoint point[wire_batch_capacity];
-  int block_count, sample_count;
-};
-Batch batches[2];  // used by one draw_wireframe call at a time, as view_state is
-
-struct ProjectJob {
-  Mesh mesh;
-  Batch* batch;
-};
-
-void project_block(void* context, int index) {
-  const ProjectJob& job = *static_cast<const ProjectJob*>(context);
-  const Block& b = job.batch->blocks[index];
-  MeshPoint* out = job.batch->point + b.first;
-  Real t = b.first_t;
-  for (int j = 0; j < b.count; ++j) {
-    if (j == 0 && b.starts_curve) {
-      out[j] = curve_point(job.mesh, b.curve, b.curve.from);
-    } else if (j == b.count - 1 && b.ends_curve) {
-      out[j] = curve_point(job.mesh, b.curve, b.curve.to);
-    } else {
-      out[j] = curve_point(job.mesh, b.curve, t);
-      t = t + b.curve.step;  // as advance adds; the walk ended the loop where it stopped moving
-    }
-  }
-}
-
-struct BatchSink {
-  ProjectJob job;            // the batch being projected, or none
-  Batch* filling;            // the batch the walk writes
-  CurveLine curve;           // the curve being walked
-  Block* block = nullptr;    // its open block in `filling`
-  MeshPoint prev = {0, 0, false};  // the last point drawn, carried across batches
-
-  void begin(const CurveLine& c) {
-    curve = c;
-    open_block(c.from, true);  // the first loop sample, if any, is at from
-    add_sample();
-  }
-  void sample(Real t) {
-    if (block->count == wire_block_size || filling->sample_count == wire_batch_capacity) open_block(t, false);
-    add_sample();
-  }
-  void end() {
-    if (block->count == wire_block_size || filling->sample_count == wire_batch_capacity) open_block(curve.to, false);
-    add_sample();
-    block->ends_curve = true;
-  }
-
-  void add_sample() {
-    ++block->count;
-    ++filling->sample_count;
-  }
-
-  void open_block(Real first_t, bool starts_curve) {
-    if (filling->sample_count == wire_batch_capacity || filling->block_count == wire_batch_blocks) hand_over();
-    block = &filling->blocks[filling->block_count++];
-    *block = {curve, first_t, starts_curve, false, filling->sample_count, 0};
-  }
-
-  // The batch before is finished and drawn while the workers project this one.
-  void hand_over() {
-    Batch* before = job.batch;
-    if (before) parallel_finish();
-    job.batch = filling;
-    parallel_start(filling->block_count, project_block, &job);
-    filling = before ? before : (filling == &batches[0] ? &batches[1] : &batches[0]);
-    if (before) draw(*before);
-    filling->block_count = filling->sample_count = 0;
-  }
-
-  void finish() {
-    hand_over();
-    parallel_finish();
-    draw(*job.batch);
-  }
-
-  void draw(const Batch& batch) {
-    for (int k = 0; k < batch.block_count; ++k) {
-      const Block& b = batch.blocks[k];
-      for (int j = 0; j < b.count; ++j) {
-        const MeshPoint cur = batch.point[b.first + j];
-        if ((j > 0 || !b.starts_curve) && cur.drawn && prev.drawn) line(cur.x, cur.y, prev.x, prev.y);
-        prev = cur;
-      }
-    }
-  }
-};
 
 }  // namespace
 
 void draw_wireframe(SurfaceFn x_fn, SurfaceFn y_fn, SurfaceFn z_fn, Real u_min, Real u_max, Real v_min,
                     Real v_max) {
   if (!ends_finite(u_min, u_max) || !ends_finite(v_min, v_max)) return;
-  const Mesh m = {x_fn, y_fn, z_fn};
-  if (worker_threads() == 1) {
-    DirectSink sink = {m, {}, {}};
-    walk_mesh(sink, u_min, u_max, v_min, v_max);
-  } else {
-    batches[0].block_count = batches[0].sample_count = 0;
-    BatchSink sink = {{m, nullptr}, &batches[0], {}};
-    walk_mesh(sink, u_min, u_max, v_min, v_max);
-    sink.finish();
-  }
+  MeshDrawing drawing = {{x_fn, y_fn, z_fn}, {}};
+  ordered_begin(window_blocks, make_block, draw_block, &drawing);
+  walk_mesh(drawing, u_min, u_max, v_min, v_max);
+  ordered_list();  // the last block
+  ordered_end();
 }
 
 }  // namespace surfkit

@@ -13,7 +13,7 @@ namespace surfkit {
 // exactly at its range's end, and is drawn by line in the current colour, each
 // segment from the new sample back to the previous one. Needs positive steps;
 // otherwise the stepping rule (view/stepping.h) ends every loop, and a NaN or
-// infinite range end draws nothing. With workers on (view/workers.h) the same
+// infinite range end draws nothing. With workers on (platform/workers.h) the same
 // lines are drawn, announced in the same order, by several threads.
 void draw_wireframe(SurfaceFn x_fn, SurfaceFn y_fn, SurfaceFn z_fn, Real u_min, Real u_max, Real v_min,
                     Real v_max);

@@ -1,0 +1,36 @@
+// surface.h: private to the toolkit: a surface's three component functions as one
+// record, its points, and the box they are folded into (render/, wire/, intersect/).
+#ifndef SURFKIT_VIEW_SURFACE_H
+#define SURFKIT_VIEW_SURFACE_H
+
+#include <surfkit/view/real.h>
+#include <surfkit/view/view_state.h>
+
+namespace surfkit {
+
+// The functions of one surface, called with (u, v).
+struct Surface {
+  SurfaceFn x, y, z;
+};
+
+// The point at (u, v): x, then y, then z (a braced list is evaluated in order).
+inline Vec3 surface_point(const Surface& s, Real u, Real v) { return {s.x(u, v), s.y(u, v), s.z(u, v)}; }
+
+// The box of the single point p.
+inline Box point_box(const Vec3& p) { return {p.x, p.x, p.y, p.y, p.z, p.z}; }
+
+// Widens box to hold p, x, then y, then z: a value replaces the maximum only when
+// strictly greater and the minimum only when strictly less, so the first of equal
+// values (+0 or -0) stays and a NaN changes nothing.
+inline void fold_point(Box& box, const Vec3& p) {
+  if (p.x > box.x_max) box.x_max = p.x;
+  if (p.x < box.x_min) box.x_min = p.x;
+  if (p.y > box.y_max) box.y_max = p.y;
+  if (p.y < box.y_min) box.y_min = p.y;
+  if (p.z > box.z_max) box.z_max = p.z;
+  if (p.z < box.z_min) box.z_min = p.z;
+}
+
+}  // namespace surfkit
+
+#endif
