@@ -20,11 +20,11 @@ namespace {
 // How long an idle worker watches for the next loop before it sleeps: a routine's
 // loops follow each other by less, and waking a sleeping thread takes hundreds of
 // microseconds on a loaded machine.
-constexpr auto watch_time = std::chrono::microseconds(300);
+constexpr auto watch_time = std::chrono::microseconds(50);
 // How long a worker with nothing to claim in a running loop spins before it
 // sleeps, and how many unclaimed items make the drawing thread wake the sleepers
 // (fewer it makes itself when it needs them).
-constexpr auto starve_time = std::chrono::microseconds(100);
+constexpr auto starve_time = std::chrono::microseconds(30);
 constexpr std::int64_t wake_backlog = 8;
 
 // One loop at a time. The drawing thread writes the loop's fields, opens it and
