@@ -11,8 +11,8 @@
 #include <vector>
 
 #include <surfkit/platform/graphics.h>
+#include <surfkit/platform/workers.h>
 #include <surfkit/scene/scene.h>
-#include <surfkit/view/workers.h>
 #include "support/directory.h"
 #include "support/fixtures.h"
 
