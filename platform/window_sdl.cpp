@@ -2,12 +2,15 @@
 // the default palette, getch's key and the input events taken from that window.
 // SDL is reached only through sdl_library(), which loads it on the first window.
 #include <fcntl.h>
+#include <langinfo.h>
 #include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <surfkit/platform/graphics.h>
 #include <surfkit/platform/palette.h>
@@ -52,6 +55,19 @@ void restore_stderr(int saved) {
 }
 
 void drop_log_message(void*, int, SDL_LogPriority, const char*) {}
+
+// Xlib encodes a window title by the C library's LC_CTYPE, which stays "C" unless
+// the program chose another, and SDL then leaves a title beyond ASCII unset. The
+// titles are UTF-8: they are given under a UTF-8 LC_CTYPE, the program's put back.
+template <typename Call>
+void with_utf8_ctype(Call call) {
+  const char* now = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = now ? now : "C";
+  const bool switched =
+      std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0 && std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+  call();
+  if (switched) std::setlocale(LC_CTYPE, saved.c_str());
+}
 
 // SDL's video drivers whose windows nobody can see.
 bool unseen_driver(const char* name, std::size_t length) {
@@ -251,8 +267,10 @@ bool window_open(const char* title) {
     // The driver SDL settled on may still be one that shows nothing.
     const char* driver = sdl.SDL_GetCurrentVideoDriver();
     if (driver && !unseen_driver(driver, std::strlen(driver)))
-      win.window = sdl.SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, frame_width,
-                                        frame_height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+      with_utf8_ctype([&] {
+        win.window = sdl.SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, frame_width,
+                                          frame_height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+      });
   }
   restore_stderr(saved_stderr);
   if (win.window == nullptr) {
@@ -279,7 +297,7 @@ bool window_open(const char* title) {
 bool window_is_open() { return win.window != nullptr; }
 
 void window_set_title(const char* title) {
-  if (win.window) win.sdl->SDL_SetWindowTitle(win.window, title);
+  if (win.window) with_utf8_ctype([&] { win.sdl->SDL_SetWindowTitle(win.window, title); });
 }
 
 void window_present(const std::uint8_t* pixels) {
