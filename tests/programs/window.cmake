@@ -28,6 +28,19 @@ else()
     add_test(NAME window_${case} COMMAND sh -c "echo '${window_skip_reason}'; exit 77")
   endforeach()
 endif()
+# The interactive surfkit show, under Xvfb as above.
+set(show_cases arrows drag zoom home resize burst close)
+foreach(case ${show_cases})
+  if(SURFKIT_HAVE_SDL2 AND X11_FOUND AND TARGET surfkit_command)
+    add_test(NAME window_show_${case}
+      COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/run_under_xvfb.sh
+              sh ${CMAKE_CURRENT_LIST_DIR}/show_test.sh ${case} $<TARGET_FILE:surfkit_command>
+              $<TARGET_FILE:window_x> ${PROJECT_SOURCE_DIR}/examples/scenes/twosurf.toml)
+  else()
+    add_test(NAME window_show_${case} COMMAND sh -c "echo 'no SDL2 window, Xlib or surfkit command in this build'; exit 77")
+  endif()
+  list(APPEND window_cases show_${case})
+endforeach()
 list(TRANSFORM window_cases PREPEND window_ OUTPUT_VARIABLE window_tests)
 file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/window_run)
 set_tests_properties(${window_tests} PROPERTIES

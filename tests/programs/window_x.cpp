@@ -4,6 +4,7 @@
 //                                               a title ending in '*' matches by its beginning
 //   window_x match <id> <frame.img> <seconds>   its pixels equal the frame's indices through the palette,
 //                                               at the whole-number scale that fits, centred on black
+//   window_x match-rgb <id> <frame.rgb> <seconds>  the same for a frame of 640x480 RGB triples
 //   window_x title <id>                         prints the window's title
 //   window_x close <id>                         asks it to close, as a window manager does
 //   window_x gone <title> <seconds>             no viewable window of that title is left
@@ -113,12 +114,12 @@ bool frame_matches(Display* dpy, Window w, const std::vector<unsigned char>& fra
       actual[3 * i + 2] = static_cast<unsigned char>(b);
       const int fx = x - left, fy = y - top;
       const bool inside = fx >= 0 && fy >= 0 && fx < k * frame_width && fy < k * frame_height;
-      const int index = inside ? frame[(fy / k) * frame_width + fx / k] & 15 : -1;
-      const surfkit::PaletteColor want = inside ? surfkit::default_palette[index] : surfkit::PaletteColor{0, 0, 0};
-      if (r != want.r || g != want.g || b != want.b) {
+      const std::size_t at = inside ? 3 * (std::size_t(fy / k) * frame_width + fx / k) : 0;
+      const int want_r = inside ? frame[at] : 0, want_g = inside ? frame[at + 1] : 0, want_b = inside ? frame[at + 2] : 0;
+      if (r != want_r || g != want_g || b != want_b) {
         if (report && wrong == 0)
-          std::printf("window_x: first wrong pixel (%d, %d) of %dx%d (scale %d): window #%02x%02x%02x, want colour %d #%02x%02x%02x\n",
-                      x, y, width, height, k, r, g, b, index, want.r, want.g, want.b);
+          std::printf("window_x: first wrong pixel (%d, %d) of %dx%d (scale %d): window #%02x%02x%02x, want #%02x%02x%02x\n",
+                      x, y, width, height, k, r, g, b, want_r, want_g, want_b);
         ++wrong;
       }
     }
@@ -134,13 +135,28 @@ bool frame_matches(Display* dpy, Window w, const std::vector<unsigned char>& fra
   return wrong == 0;
 }
 
-bool read_frame(const char* path, std::vector<unsigned char>* frame) {
+// The frame's colours, three bytes a pixel: an image file's colour indices seen
+// through the palette, or (rgb set) a file of the colours themselves.
+bool read_frame(const char* path, bool rgb, std::vector<unsigned char>* frame) {
   FILE* f = std::fopen(path, "rb");
   if (!f) return false;
-  frame->assign(surfkit::frame_width * surfkit::frame_height, 0);
-  const size_t n = std::fread(frame->data(), 1, frame->size(), f);
+  const std::size_t pixels = std::size_t(surfkit::frame_width) * surfkit::frame_height;
+  std::vector<unsigned char> bytes(rgb ? 3 * pixels : pixels);
+  const size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
-  return n == frame->size();
+  if (n != bytes.size()) return false;
+  if (rgb) {
+    *frame = bytes;
+    return true;
+  }
+  frame->resize(3 * pixels);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const surfkit::PaletteColor c = surfkit::default_palette[bytes[i] & 15];
+    (*frame)[3 * i] = c.r;
+    (*frame)[3 * i + 1] = c.g;
+    (*frame)[3 * i + 2] = c.b;
+  }
+  return true;
 }
 
 // Asks again and again until yes or the time is up; the last look reports.
@@ -178,9 +194,9 @@ int main(int argc, char** argv) {
       std::printf("window_x: no window titled \"%s\"\n", argv[2]);
     }
     status = ok ? 0 : 1;
-  } else if (what == "match" && argc == 5) {
+  } else if ((what == "match" || what == "match-rgb") && argc == 5) {
     std::vector<unsigned char> frame;
-    if (!read_frame(argv[3], &frame)) {
+    if (!read_frame(argv[3], what == "match-rgb", &frame)) {
       std::printf("window_x: cannot read %s\n", argv[3]);
     } else {
       const Window w = std::strtoul(argv[2], nullptr, 0);
