@@ -7,9 +7,12 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "driver/scene.h"
+#include <surfkit/files/safe_save_local.h>
 #include <surfkit/files/stream.h>
 #include <surfkit/files/stream_local.h>
 #include <surfkit/platform/graphics.h>
@@ -153,6 +156,42 @@ TEST_F(RendererTest, FailuresReturnMinusOneAndDrawNothing) {
     return (r == -1 ? 0 : 10) + (screen_copy() == painted ? 0 : 20) + (said ? 0 : 40);
   });
   EXPECT_EQ(status, 0);
+}
+
+// The patch file is named only once sorted, whichever kind of temporary file
+// the filesystem allows (unnamed, or named where it cannot make unnamed ones):
+// the directory then holds the one name, the same bytes either way. A link is
+// saved through to its target and an existing file keeps its mode, as any
+// safe save does.
+TEST_F(RendererTest, PatchFileGetsItsNameWholeWhicheverTemporaryIsUsed) {
+  set_demo_left_view();
+  view_state.steps_u = view_state.steps_v = 6;
+  std::vector<std::vector<unsigned char>> files;
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named temporary" : "unnamed file");
+    surfkit_test::ScratchDir dir;
+    safe_save_use_named_temporaries(named);
+    ASSERT_EQ(mkdir("t", 0777), 0);
+    surfkit_test::write_file("t/real", {1, 2, 3});
+    ASSERT_EQ(chmod("t/real", 0600), 0);
+    ASSERT_EQ(symlink("t/real", "LINK.DAT"), 0);
+    const Word plain = render_demo("PLAIN");
+    const Word linked = render_demo("LINK");
+    safe_save_use_named_temporaries(false);
+    ASSERT_EQ(plain, 1);
+    ASSERT_EQ(linked, 1);
+    EXPECT_EQ(surfkit_test::directory_names(), (std::vector<std::string>{"LINK.DAT", "PLAIN.DAT", "t"}));
+    EXPECT_EQ(surfkit_test::directory_names("t"), std::vector<std::string>{"real"});
+    struct stat st;
+    ASSERT_EQ(lstat("LINK.DAT", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat("t/real", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(read_file("t/real"), read_file("PLAIN.DAT"));
+    EXPECT_EQ(surfkit_test::file_size("PLAIN.DAT"), 2 * 36 * 38);
+    files.push_back(read_file("PLAIN.DAT"));
+  }
+  EXPECT_EQ(files[0], files[1]);
 }
 
 TEST_F(RendererTest, DegenerateGridsEndAndDrawNothingWrong) {

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include "support/directory.h"
 #include "support/fixtures.h"
@@ -359,6 +362,19 @@ TEST_F(SettingsFileTest, FailedWriteReturnsZeroAndKeepsOldFile) {
       EXPECT_EQ(Names{}, directory_names());
     }
   }
+}
+
+// With the file-size signal at its default (a shell's ulimit -f 0), the save
+// ends the process at its first write and leaves nothing behind: no temporary
+// file, the old settings file as it was.
+TEST_F(SettingsFileTest, FileSizeSignalLeavesNoTemporaryFile) {
+  const Bytes old_file(438, 0x42);
+  write_file("PIC.CFG", old_file);
+  const int status = surfkit_test::run_with_default_signals(0, [] { return save("PIC", sample_settings()); });
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(SIGXFSZ, WTERMSIG(status));
+  EXPECT_EQ(old_file, read_file("PIC.CFG"));
+  EXPECT_EQ(Names{"PIC.CFG"}, directory_names());
 }
 
 }  // namespace
