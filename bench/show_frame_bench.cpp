@@ -1,0 +1,77 @@
+// show_frame_bench: what one frame of the interactive show costs. The demo scene
+// (examples/scenes/twosurf.toml) is turned through 72 views 5 degrees apart, a
+// whole turn about the z-axis, each drawn as surfkit show draws a frame: the
+// screen cleared, the view laid over the scene, render_scene with the shaded
+// layers' files in a private directory. The time reported is per frame; /1 is one
+// worker thread, /0 every CPU the process may use. Headless; run it as
+//   build/bench/show_frame_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <surfkit/platform/graphics.h>
+#include <surfkit/scene/scene.h>
+#include "tools/show_view.h"
+
+namespace {
+
+using namespace surfkit;
+using Clock = std::chrono::steady_clock;
+
+constexpr int views = 72;
+
+void BM_ShowFrame(benchmark::State& state) {
+  Scene scene;
+  std::vector<std::string> errors;
+  if (!load_scene_file(std::string(SURFKIT_SOURCE_DIR) + "/examples/scenes/twosurf.toml", {}, scene, errors))
+    return state.SkipWithError("the scene does not load");
+  const SceneView own = scene.view;
+  RenderOptions options;
+  options.private_files = true;
+  options.threads = static_cast<int>(state.range(0));
+  set_window_allowed(false);
+  const double direction[3] = {static_cast<double>(own.direction.x), static_cast<double>(own.direction.y),
+                               static_cast<double>(own.direction.z)};
+  double worst = 0;
+  for (auto _ : state) {
+    surfkit_command::ShownView view = surfkit_command::start_view(
+        direction, static_cast<double>(own.scale), static_cast<double>(own.eye_distance),
+        static_cast<double>(own.plane_distance));
+    double sweep = 0;
+    for (int i = 0; i < views; ++i) {
+      surfkit_command::turn_view(view, surfkit_command::degrees_per_key, 0);
+      const auto start = Clock::now();
+      int driver = detect_driver, mode = 0;
+      initgraph(&driver, &mode, "");
+      scene.view = own;
+      ViewOverride o;
+      o.has_direction = true;
+      o.direction = {view.direction[0], view.direction[1], view.direction[2]};
+      if (!apply_view_override(scene, o).empty()) return state.SkipWithError("the view is refused");
+      if (!render_scene(scene, options).ok) return state.SkipWithError("the scene does not render");
+      const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      sweep += seconds;
+      worst = std::max(worst, seconds);
+    }
+    state.SetIterationTime(sweep / views);
+  }
+  state.counters["worst_ms"] = worst * 1000;
+}
+BENCHMARK(BM_ShowFrame)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  char dir[] = "/tmp/surfkit-show-bench-XXXXXX";  // the scene's [output] is not written, but stay out of the way
+  if (!mkdtemp(dir) || chdir(dir) != 0) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return chdir("/") == 0 && rmdir(dir) == 0 ? 0 : 1;
+}
