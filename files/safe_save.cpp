@@ -238,7 +238,12 @@ int create_named(const char* target, char (&temporary)[PATH_MAX], int& kept) {
 // Gives the complete new file the target's name; 1, or 0 with errno set.
 int give_name(SafeSave& save) {
   if (save.temporary[0] == '\0') return name_unnamed(save.descriptor, save.target);
-  if (std::rename(save.temporary, save.target) != 0) return 0;
+  if (std::rename(save.temporary, save.target) != 0) {
+    // A signal's handler removed the file and the program went on (its own
+    // handler returned): the save was interrupted, not refused by the disk.
+    if (temporary_removed(save.kept)) errno = EINTR;
+    return 0;
+  }
   release_temporary(save.kept);
   save.kept = -1;
   save.temporary[0] = '\0';

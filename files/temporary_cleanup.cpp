@@ -19,6 +19,7 @@ constexpr int signal_count = sizeof cleanup_signals / sizeof cleanup_signals[0];
 
 struct Slot {
   std::atomic<bool> used;
+  std::atomic<bool> removed;  // by a handler, while the process went on
   char path[PATH_MAX];
 };
 
@@ -38,7 +39,8 @@ int signal_index(int signal) {
 void remove_kept_files(int signal) {
   const int saved_errno = errno;
   for (Slot& slot : slots) {
-    if (slot.used.load(std::memory_order_acquire)) unlink(slot.path);
+    if (slot.used.load(std::memory_order_acquire) && unlink(slot.path) == 0)
+      slot.removed.store(true, std::memory_order_release);
   }
   const int i = signal_index(signal);
   if (i >= 0) {
@@ -87,11 +89,16 @@ int keep_temporary(const char* path) {
   for (int k = 0; k < slot_count; ++k) {
     if (slots[k].used.load(std::memory_order_relaxed)) continue;
     std::memcpy(slots[k].path, path, length + 1);
+    slots[k].removed.store(false, std::memory_order_relaxed);
     slots[k].used.store(true, std::memory_order_release);
     if (kept++ == 0) install_handlers();
     return k;
   }
   return -1;
+}
+
+bool temporary_removed(int slot) {
+  return slot >= 0 && slot < slot_count && slots[slot].removed.load(std::memory_order_acquire);
 }
 
 void release_temporary(int slot) {

@@ -13,7 +13,10 @@ namespace surfkit {
 // release_temporary, or -1 when every slot is taken (then it is not kept).
 int keep_temporary(const char* path);
 
-// Forgets the file of slot (no-op for -1), before it is renamed or removed.
+// True when a signal's handler has removed the file of slot (false for -1).
+bool temporary_removed(int slot);
+
+// Forgets the file of slot (no-op for -1), once it is renamed or removed.
 void release_temporary(int slot);
 
 }  // namespace surfkit

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <string>
 #include <sys/stat.h>
@@ -306,14 +307,15 @@ TEST_P(SafeSaveTest, HostHandlersAndIgnoredSignalsArePassedOn) {
     const int handled = surfkit_test::run_with_default_signals(-1, [signal] {
       std::signal(signal, host_handler);
       const int result = save_interrupted_by(signal);
+      const bool interrupted = !named() || errno == EINTR;  // the failed commit says why
       struct sigaction now;
       sigaction(signal, nullptr, &now);
       const bool host_back = now.sa_handler == host_handler;
       return (host_saw == signal ? 0 : 1) | (host_back ? 0 : 2) | (result >= 10 ? 0 : 4) |
-             (result == 11 ? 8 : 0) * (named() ? 1 : 0);
+             (result == 11 ? 8 : 0) * (named() ? 1 : 0) | (interrupted ? 0 : 16);
     });
     ASSERT_TRUE(WIFEXITED(handled)) << handled;
-    EXPECT_EQ(0, WEXITSTATUS(handled)) << "1: host handler not called, 2: not put back, 4: ended, 8: committed";
+    EXPECT_EQ(0, WEXITSTATUS(handled)) << "1: host handler not called, 2: not put back, 4: ended, 8: committed, 16: errno not EINTR";
     EXPECT_EQ(Names{"F"}, directory_names());
     if (named()) {
       EXPECT_EQ(old_content, read_file("F"));
