@@ -1,6 +1,8 @@
 // render_bench: the demo's two-surface picture at a given grid, stage by stage.
-//   render_bench [steps [repeats [threads]]]   (steps 50 by default: the demo's
-//   grid; threads 1 by default, 0 for every CPU the process may use)
+//   render_bench [steps [repeats [threads [eye_distance]]]]   (steps 50 by
+//   default: the demo's grid; threads 1 by default, 0 for every CPU the process
+//   may use; eye_distance the demo's 10000 by default: 0 puts the eye at the
+//   origin, inside the cylinder, where patches reach far off the screen)
 // Run each grid in its own process so that the peak resident memory is its own.
 #include <chrono>
 #include <cstdio>
@@ -65,12 +67,15 @@ int main(int argc, char** argv) {
   const int steps = argc > 1 ? std::atoi(argv[1]) : 50;
   const int repeats = argc > 2 ? std::atoi(argv[2]) : 10;
   const int threads = argc > 3 ? std::atoi(argv[3]) : 1;
+  const bool eye_given = argc > 4;
+  const double eye_distance = eye_given ? std::atof(argv[4]) : 0;
   set_worker_threads(threads == 0 ? hardware_threads() : threads);
   char dir[] = "/tmp/surfkit-bench-XXXXXX";
   if (!mkdtemp(dir) || chdir(dir) != 0) return 1;
   set_window_allowed(false);
   int driver = detect_driver, mode = 0;
   initgraph(&driver, &mode, "");
+  if (eye_given) view_state.eye_distance = eye_distance;
   twosurf::set_scene_camera();
   twosurf::set_left_half_view();
   view_state.steps_u = view_state.steps_v = steps;
@@ -86,9 +91,9 @@ int main(int argc, char** argv) {
   const double public_ms = ms_since(t);
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
-  std::printf("threads %d, steps %d (%lld records): patches %.2f ms, sort %.2f ms, paint %.2f ms, whole %.2f ms "
+  std::printf("eye distance %g, threads %d, steps %d (%lld records): patches %.2f ms, sort %.2f ms, paint %.2f ms, whole %.2f ms "
               "(render_two_surfaces %.2f ms); peak RSS %ld KiB\n",
-              worker_threads(), steps, static_cast<long long>(patch_count("2SUP1.DAT")), best.patches, best.sort, best.paint,
+              static_cast<double>(view_state.eye_distance), worker_threads(), steps, static_cast<long long>(patch_count("2SUP1.DAT")), best.patches, best.sort, best.paint,
               best.whole, public_ms, ru.ru_maxrss);
   std::string cleanup = std::string("rm -rf ") + dir;
   return std::system(cleanup.c_str()) == 0 ? 0 : 1;

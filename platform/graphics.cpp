@@ -118,6 +118,16 @@ void putpixel(Word x, Word y, Word color) {
   set_pixel(x, y, color);
 }
 
+void putpixel_row(Word x, Word y, const std::uint8_t* colors, int count) {
+  if (!graphics.active || y < 0 || y >= frame_height || count <= 0) return;
+  note_draw();
+  int from = x, to = x + count - 1;  // in int: x + count may pass a word
+  if (from < 0) from = 0;
+  if (to >= frame_width) to = frame_width - 1;
+  std::uint8_t* row = frame_buffer + y * frame_width;
+  for (int i = from; i <= to; ++i) row[i] = static_cast<std::uint8_t>(colors[i - x] & 15);
+}
+
 Word getpixel(Word x, Word y) {
   if (!graphics.active || !on_screen(x, y)) return 0;
   return frame_buffer[y * frame_width + x];

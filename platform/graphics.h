@@ -49,6 +49,9 @@ void setcolor(Word color);
 Word getcolor();
 void line(Word x1, Word y1, Word x2, Word y2);  // Bresenham from the first end to the second
 void putpixel(Word x, Word y, Word color);
+// count pixels from (x, y) rightwards in colors[0 .. count-1]: what count
+// putpixel calls at x, x + 1, ... would draw, in one call (for fills).
+void putpixel_row(Word x, Word y, const std::uint8_t* colors, int count);
 Word getpixel(Word x, Word y);                  // 0 off the screen
 void outtextxy(Word x, Word y, const char* text);  // 8x8 font, foreground pixels only
 

@@ -10,15 +10,21 @@ OutlineRecord outline_record;
 namespace {
 
 // NOTE: a point beyond the capacity is dropped, never stored past the end; the
-// buffer then keeps the first point_buffer_capacity points of the outline.
+// buffer then keeps the first point_buffer_capacity points of the outline, and
+// the walk stops at the first point dropped (every edge has at least one).
 void append_edge(Word xa, Word ya, Word xb, Word yb) {
+  if (point_buffer.point_count >= point_buffer_capacity) {
+    outline_record.overflowed = true;
+    return;
+  }
   walk_edge(xa, ya, xb, yb, [](int x, int y) {
     if (point_buffer.point_count < point_buffer_capacity) {
       point_buffer.points[point_buffer.point_count] = ScreenPoint{static_cast<Word>(x), static_cast<Word>(y)};
       ++point_buffer.point_count;
-    } else {
-      outline_record.overflowed = true;
+      return true;
     }
+    outline_record.overflowed = true;
+    return false;
   });
 }
 

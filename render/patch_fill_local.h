@@ -3,9 +3,16 @@
 #ifndef SURFKIT_RENDER_PATCH_FILL_LOCAL_H
 #define SURFKIT_RENDER_PATCH_FILL_LOCAL_H
 
+#include <cstdint>
+#include <type_traits>
+
 #include <surfkit/render/patch_fill.h>
 
 namespace surfkit {
+
+// The starting bounds of fill_triangle's searches: top and left start at
+// +fill_search_bound, bottom and right at -fill_search_bound.
+constexpr int fill_search_bound = 10000;
 
 // What outline_triangle last put into point_buffer. When the outline did not fit,
 // fill_triangle walks these corners' edges again instead of reading the buffer.
@@ -17,9 +24,10 @@ struct OutlineRecord {
 extern OutlineRecord outline_record;  // defined with point_buffer
 
 // The points of the segment (xa, ya)-(xb, yb), both ends included, in the order
-// rasterize_edge stores them, handed to emit(x, y). Integer midpoint algorithm in
-// int: every intermediate fits for 16-bit ends, and every emitted x, y lies
-// between the ends' coordinates, so it fits a word again.
+// rasterize_edge stores them, handed to emit(x, y); an emit that returns bool
+// ends the walk by returning false. Integer midpoint algorithm in int: every
+// intermediate fits for 16-bit ends, and every emitted x, y lies between the
+// ends' coordinates, so it fits a word again.
 template <class Emit>
 inline void walk_edge(int xa, int ya, int xb, int yb, Emit&& emit) {
   // Order by x; X and Y undo the mirroring below.
@@ -43,13 +51,17 @@ inline void walk_edge(int xa, int ya, int xb, int yb, Emit&& emit) {
   const int D = xe - xs, d = ye - ys;  // major and minor extent, 0 <= d <= D
   int e = 2 * d - D;
   int a = xs, b = ys;
-  auto put = [&] {
-    if (shallow)
-      emit(a, falling ? Y - b : b);
-    else
-      emit(falling ? X - b : b, a);  // a steep falling edge is mirrored in x
+  auto put = [&]() -> bool {
+    const int x = shallow ? a : (falling ? X - b : b);  // a steep falling edge is mirrored in x
+    const int y = shallow ? (falling ? Y - b : b) : a;
+    if constexpr (std::is_same_v<std::invoke_result_t<Emit&, int, int>, bool>) {
+      return emit(x, y);
+    } else {
+      emit(x, y);
+      return true;
+    }
   };
-  put();
+  if (!put()) return;
   while (a < xe) {
     if (e < 0) {
       e += 2 * d;
@@ -59,9 +71,36 @@ inline void walk_edge(int xa, int ya, int xb, int yb, Emit&& emit) {
       ++a;
       ++b;
     }
-    put();
+    if (!put()) return;
   }
 }
+
+// ---- Rows of an edge without its walk ----------------------------------------
+// walk_edge's k-th step (k = 0 .. D) stands at minor offset n(k) = floor((2dk + D) / 2D),
+// which gives the points of any row, and sums over rows, in closed form: the
+// fill of an outline too long for the point buffer costs nothing for rows off
+// the screen. The results are those of the walk, point for point.
+
+// One edge as walk_edge orders it.
+struct EdgeRows {
+  int y_lo, y_hi;          // the screen rows its points occupy
+  int xs, ys, D, d, X, Y;  // walk_edge's frame: start, major and minor extent, mirror sums
+  bool falling, shallow;
+};
+
+EdgeRows edge_rows(int xa, int ya, int xb, int yb);
+// The least and greatest x of the edge's points on row y (y_lo <= y <= y_hi).
+void edge_row_extent(const EdgeRows& e, int y, int& lo, int& hi);
+// The span fill_triangle gives row y of the outline of three edges: left from
+// +fill_search_bound and right from -fill_search_bound down and up to the
+// extremes of the points on the row (left > right when there are none).
+void triangle_row_span(const EdgeRows (&edges)[3], int y, int& left, int& right);
+// True when outline_triangle then fill_triangle of these corners paints every
+// pixel of the screen, so that nothing painted before shows.
+bool triangle_covers_screen(int x0, int y0, int x1, int y1, int x2, int y2);
+// The sum of right - left + 1 over rows y0 .. y1, every one of which holds
+// points of the triangle (y0 <= y1, all between its top and bottom corners).
+std::int64_t triangle_span_total(const EdgeRows (&edges)[3], int y0, int y1);
 
 }  // namespace surfkit
 

@@ -5,12 +5,18 @@
 // +/-fill_search_bound. A counter running over every pixel of the triangle, rows
 // in turn, picks the pattern bit: bit 1 for the first pixel, bit 0 for the eighth.
 //
-// Two shortcuts leave every on-screen pixel as that walk paints it:
+// Three shortcuts leave every on-screen pixel as that walk paints it:
 // - one pass over the points gathers the extremes of a band of rows, instead of
 //   one search of the whole buffer per row;
 // - rows above the screen and the parts of a span left or right of it are not
 //   walked: the counter is advanced by their length (mod 8). Rows below the
-//   screen end the walk, since nothing after them is drawn.
+//   screen end the walk, since nothing after them is drawn;
+// - an outline too long for the point buffer is not walked at all: its rows'
+//   spans, and their total length above the screen, come from its corners
+//   (triangle_rows.cpp).
+#include <algorithm>
+#include <cstring>
+
 #include <surfkit/platform/graphics.h>
 #include <surfkit/render/patch_fill.h>
 #include <surfkit/render/patch_fill_local.h>
@@ -19,13 +25,52 @@ namespace surfkit {
 
 namespace {
 
-// The starting bounds of the span searches.
-constexpr int fill_search_bound = 10000;
-
 // Rows whose extremes one pass over the points gathers. A triangle on the screen
 // takes one band; one with corners near +/-32767 about nine.
 constexpr int band_rows = 4096;
 int band_left[band_rows], band_right[band_rows];
+
+// The colours of a row's pixels as the counter runs: pixel i of a run that
+// starts with the counter at p (before its advance) takes run[(p + 1) % 8 + i].
+// Filled as far as the longest span so far needs (a small patch needs a few bytes).
+struct PatternRun {
+  std::uint8_t run[8 + frame_width];
+  int filled;  // run[0 .. filled-1] hold their colours; a multiple of 8
+};
+
+void pattern_colors(Word ink, Word paper, Word pattern, PatternRun& colors) {
+  for (int i = 0; i < 8; ++i)
+    colors.run[i] = static_cast<std::uint8_t>(((static_cast<unsigned>(pattern) >> i) & 1u) ? ink : paper);
+  colors.filled = 8;
+}
+
+// Makes run[0 .. count-1] hold their colours (count <= 8 + frame_width).
+inline void extend_run(PatternRun& colors, int count) {
+  while (colors.filled < count) {
+    const int copy = std::min(colors.filled, 8 + frame_width - colors.filled);
+    std::memcpy(colors.run + colors.filled, colors.run, static_cast<std::size_t>(copy));
+    colors.filled += copy;
+  }
+}
+
+// Row y's span from left to right, the counter running on in dither_phase; the
+// parts off the screen only advance it. A row with no point (left > right)
+// paints nothing and leaves the counter.
+void paint_span(int y, int left, int right, PatternRun& colors, int& dither_phase) {
+  if (left > right) return;
+  const int max_x = getmaxx();
+  const int from = left > 0 ? left : 0, to = right < max_x ? right : max_x;
+  if (y < 0 || from > to) {
+    dither_phase = (dither_phase + (right - left + 1)) & 7;
+    return;
+  }
+  dither_phase = (dither_phase + (from - left)) & 7;
+  // putpixel for every pixel from `from` to `to`, in one call.
+  const int start = (dither_phase + 1) & 7, count = to - from + 1;
+  extend_run(colors, start + count);
+  putpixel_row(static_cast<Word>(from), static_cast<Word>(y), colors.run + start, count);
+  dither_phase = (dither_phase + (to - from + 1) + (right - to)) & 7;
+}
 
 // for_each_point(f) hands every outline point to f(x, y), in any order, the same
 // points each time it is called.
@@ -36,12 +81,12 @@ void fill_rows(ForEachPoint&& for_each_point, Word ink, Word paper, Word pattern
     if (y < top) top = y;
     if (y > bottom) bottom = y;
   });
-  const int max_x = getmaxx(), max_y = getmaxy();
+  const int max_y = getmaxy();
   const int last = bottom < max_y ? bottom : max_y;
   if (last < 0 || top > last) return;  // no row of the triangle is on the screen
 
-  Word color[8];  // colour of the pixel whose counter reads p
-  for (int p = 0; p < 8; ++p) color[p] = ((static_cast<unsigned>(pattern) >> p) & 1u) ? ink : paper;
+  PatternRun colors;
+  pattern_colors(ink, paper, pattern, colors);
 
   int dither_phase = 0;
   for (int first = top; first <= last; first += band_rows) {
@@ -55,39 +100,59 @@ void fill_rows(ForEachPoint&& for_each_point, Word ink, Word paper, Word pattern
       if (x < band_left[y - first]) band_left[y - first] = x;
       if (x > band_right[y - first]) band_right[y - first] = x;
     });
-    for (int y = first; y <= end; ++y) {
-      const int left = band_left[y - first], right = band_right[y - first];
-      if (left > right) continue;  // no point on this row: nothing painted, counter unmoved
-      const int from = left > 0 ? left : 0, to = right < max_x ? right : max_x;
-      if (y < 0 || from > to) {
-        dither_phase = (dither_phase + (right - left + 1)) & 7;
-        continue;
-      }
-      dither_phase = (dither_phase + (from - left)) & 7;
-      for (int x = from; x <= to; ++x) {
-        dither_phase = (dither_phase + 1) & 7;
-        putpixel(static_cast<Word>(x), static_cast<Word>(y), color[dither_phase]);
-      }
-      dither_phase = (dither_phase + (right - to)) & 7;
-    }
+    for (int y = first; y <= end; ++y) paint_span(y, band_left[y - first], band_right[y - first], colors, dither_phase);
+  }
+}
+
+// The outline of corners r, walked or not, filled from its corners alone.
+void fill_from_corners(const OutlineRecord& r, Word ink, Word paper, Word pattern) {
+  const EdgeRows edges[3] = {edge_rows(r.x0, r.y0, r.x1, r.y1), edge_rows(r.x1, r.y1, r.x2, r.y2),
+                             edge_rows(r.x0, r.y0, r.x2, r.y2)};
+  int top = fill_search_bound, bottom = -fill_search_bound;
+  for (const EdgeRows& e : edges) {
+    if (e.y_lo < top) top = e.y_lo;
+    if (e.y_hi > bottom) bottom = e.y_hi;
+  }
+  const int max_y = getmaxy();
+  const int last = bottom < max_y ? bottom : max_y;
+  if (last < 0 || top > last) return;  // no row of the triangle is on the screen
+
+  PatternRun colors;
+  pattern_colors(ink, paper, pattern, colors);
+  // Every row from top to bottom holds outline points; those above the screen only advance the counter.
+  int dither_phase = top < 0 ? static_cast<int>(triangle_span_total(edges, top, -1) & 7) : 0;
+  for (int y = top < 0 ? 0 : top; y <= last; ++y) {
+    int left, right;
+    triangle_row_span(edges, y, left, right);
+    paint_span(y, left, right, colors, dither_phase);
   }
 }
 
 }  // namespace
 
-// NOTE: an outline that did not fit is filled as if the buffer had held it all:
-// its edges are walked again from the corners outline_triangle recorded. Points
-// appended by rasterize_edge alone are filled as far as they were stored.
+bool triangle_covers_screen(int x0, int y0, int x1, int y1, int x2, int y2) {
+  const int max_x = getmaxx(), max_y = getmaxy();
+  // The corners' box must hold the screen: most triangles fail here.
+  if (std::min({x0, x1, x2}) > 0 || std::max({x0, x1, x2}) < max_x || std::min({y0, y1, y2}) > 0 ||
+      std::max({y0, y1, y2}) < max_y)
+    return false;
+  // Rows top to bottom all hold outline points, and the fill paints each from its left to its right.
+  const EdgeRows edges[3] = {edge_rows(x0, y0, x1, y1), edge_rows(x1, y1, x2, y2), edge_rows(x0, y0, x2, y2)};
+  for (int y = 0; y <= max_y; ++y) {
+    int left, right;
+    triangle_row_span(edges, y, left, right);
+    if (left > 0 || right < max_x) return false;
+  }
+  return true;
+}
+
+// NOTE: an outline that did not fit is filled as if the buffer had held it all,
+// from the corners outline_triangle recorded. Points appended by rasterize_edge
+// alone are filled as far as they were stored.
 void fill_triangle(Word ink, Word paper, Word pattern) {
   const OutlineRecord& r = outline_record;
   if (r.triangle_only && r.overflowed && point_buffer.point_count == point_buffer_capacity) {
-    fill_rows(
-        [&](auto&& f) {
-          walk_edge(r.x0, r.y0, r.x1, r.y1, f);
-          walk_edge(r.x1, r.y1, r.x2, r.y2, f);
-          walk_edge(r.x0, r.y0, r.x2, r.y2, f);
-        },
-        ink, paper, pattern);
+    fill_from_corners(r, ink, paper, pattern);
     return;
   }
   const int count = point_buffer.point_count < point_buffer_capacity ? point_buffer.point_count

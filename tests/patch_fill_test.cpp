@@ -3,6 +3,8 @@
 // capacity, and the off-screen shortcuts of the fill against a literal walk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -447,6 +449,157 @@ TEST_F(FillTest, HandBuiltAndTruncatedBuffersMatchTheLiteralWalk) {
     fill_triangle(ink, paper, 178);
     EXPECT_TRUE(want == screen_copy());
   }
+}
+
+// ---- Rows of far outlines ---------------------------------------------------------
+
+// Every point of the three edges walked, and per row the fill's span as its
+// searches give it (left from +10000, right from -10000): rows top .. bottom.
+struct WalkedRows {
+  int top, bottom;
+  std::vector<int> left, right;  // index y - top
+};
+
+WalkedRows walked_rows(int x0, int y0, int x1, int y1, int x2, int y2) {
+  const std::vector<Pt> points = triangle_outline(x0, y0, x1, y1, x2, y2);
+  WalkedRows w{10000, -10000, {}, {}};
+  for (const Pt& p : points) {
+    w.top = std::min(w.top, p.y);
+    w.bottom = std::max(w.bottom, p.y);
+  }
+  if (w.top > w.bottom) return w;
+  w.left.assign(std::size_t(w.bottom - w.top + 1), 10000);
+  w.right.assign(w.left.size(), -10000);
+  for (const Pt& p : points) {
+    if (p.y < w.top || p.y > w.bottom) continue;
+    int& l = w.left[std::size_t(p.y - w.top)];
+    int& r = w.right[std::size_t(p.y - w.top)];
+    l = std::min(l, p.x);
+    r = std::max(r, p.x);
+  }
+  return w;
+}
+
+// The literal fill of walked rows, every pixel of every span counted; those off
+// the screen advance the counter without a putpixel call that would draw nothing.
+void walked_fill(const WalkedRows& w, Word pattern) {
+  int dither_phase = 0;
+  for (int y = w.top; y <= w.bottom; ++y) {
+    const int left = w.left[std::size_t(y - w.top)], right = w.right[std::size_t(y - w.top)];
+    for (int x = left; x <= right; ++x) {
+      dither_phase = (dither_phase + 1) % 8;
+      if (y >= 0 && y < frame_height && x >= 0 && x < frame_width)
+        putpixel(Word(x), Word(y), ((pattern >> dither_phase) & 1) ? ink : paper);
+      else if (x < 0 && right >= 0)
+        dither_phase = (dither_phase + (std::min(right, -1) - x)) % 8, x = std::min(right, -1);
+      else if (x >= frame_width || y < 0 || y >= frame_height)
+        dither_phase = (dither_phase + (right - x)) % 8, x = right;
+    }
+  }
+}
+
+// Triangles of every shape and place: corners anywhere in the word range, near
+// the screen, beyond the search bounds on one side, slivers whose edges run
+// side by side, flat and upright edges.
+std::vector<std::array<int, 6>> far_triangles() {
+  std::mt19937 rng(2027);
+  auto any = [&](int lo, int hi) { return lo + int(rng() % unsigned(hi - lo + 1)); };
+  std::vector<std::array<int, 6>> out;
+  for (int i = 0; i < 400; ++i) {
+    std::array<int, 6> t;
+    switch (i % 5) {
+      case 0:  // anywhere
+        for (int& c : t) c = any(-32768, 32767);
+        break;
+      case 1:  // around the screen
+        for (int k = 0; k < 6; k += 2) t[k] = any(-4000, 4640), t[k + 1] = any(-4000, 4480);
+        break;
+      case 2: {  // a sliver: the third corner a few pixels from the first
+        for (int k = 0; k < 4; ++k) t[k] = any(-30000, 30000);
+        t[4] = t[0] + any(-6, 6), t[5] = t[1] + any(-6, 6);
+        break;
+      }
+      case 3:  // beyond the search bound on one side, crossing the screen rows
+        t = {any(10001, 32767), any(-20000, 0), any(10001, 32767), any(400, 20000), any(-32768, 32767), any(0, 479)};
+        if (i % 2) t[0] = -t[0], t[2] = -t[2];
+        break;
+      default:  // a flat or upright edge
+        for (int& c : t) c = any(-20000, 20000);
+        if (i % 2) t[3] = t[1]; else t[2] = t[0];
+        break;
+    }
+    out.push_back(t);
+  }
+  return out;
+}
+
+// The spans of each row, and their total over any band of rows, worked out from
+// the corners: exactly what walking every point gives.
+TEST(TriangleRowsTest, SpansAndTotalsMatchTheWalkedOutline) {
+  for (const auto& t : far_triangles()) {
+    SCOPED_TRACE(testing::Message() << t[0] << "," << t[1] << " " << t[2] << "," << t[3] << " " << t[4] << "," << t[5]);
+    const WalkedRows w = walked_rows(t[0], t[1], t[2], t[3], t[4], t[5]);
+    const EdgeRows edges[3] = {edge_rows(t[0], t[1], t[2], t[3]), edge_rows(t[2], t[3], t[4], t[5]),
+                               edge_rows(t[0], t[1], t[4], t[5])};
+    std::vector<std::int64_t> prefix = {0};  // walked span lengths summed from the top
+    for (int y = w.top; y <= w.bottom; ++y) {
+      int left, right;
+      triangle_row_span(edges, y, left, right);
+      ASSERT_EQ(left, w.left[std::size_t(y - w.top)]) << "row " << y;
+      ASSERT_EQ(right, w.right[std::size_t(y - w.top)]) << "row " << y;
+      prefix.push_back(prefix.back() + right - left + 1);
+    }
+    std::mt19937 rng{static_cast<unsigned>(t[0])};
+    const int rows = w.bottom - w.top + 1;
+    for (int band = 0; band < 20; ++band) {
+      int a = int(rng() % unsigned(rows)), b = int(rng() % unsigned(rows));
+      if (band == 0) a = 0, b = rows - 1;
+      if (a > b) std::swap(a, b);
+      ASSERT_EQ(triangle_span_total(edges, w.top + a, w.top + b), prefix[std::size_t(b + 1)] - prefix[std::size_t(a)])
+          << "rows " << w.top + a << " .. " << w.top + b;
+    }
+  }
+}
+
+// The fill of those triangles, outline overflowing or not, pixel for pixel and
+// counter for counter what the literal walk paints.
+TEST_F(FillTest, FarTrianglesMatchTheLiteralWalk) {
+  const Word pattern = 178;  // 10110010: no shorter period, so a counter slip shows
+  long shown = 0;
+  for (const auto& t : far_triangles()) {
+    SCOPED_TRACE(testing::Message() << t[0] << "," << t[1] << " " << t[2] << "," << t[3] << " " << t[4] << "," << t[5]);
+    clear_screen();
+    walked_fill(walked_rows(t[0], t[1], t[2], t[3], t[4], t[5]), pattern);
+    const std::vector<unsigned char> want = screen_copy();
+    shown += count_pixels_not(0) > 0;
+    clear_screen();
+    outline_triangle(Word(t[0]), Word(t[1]), Word(t[2]), Word(t[3]), Word(t[4]), Word(t[5]));
+    fill_triangle(ink, paper, pattern);
+    ASSERT_TRUE(want == screen_copy());
+  }
+  EXPECT_GT(shown, 100);  // most cases paint something to compare
+}
+
+// triangle_covers_screen says true exactly when the fill leaves no pixel unpainted.
+TEST_F(FillTest, CoverTestAgreesWithTheFill) {
+  std::vector<std::array<int, 6>> cases = far_triangles();
+  // Near misses: a screen corner just outside or just inside an edge.
+  cases.push_back({-1, -1, 2000, -1, -1, 2000});
+  cases.push_back({0, 0, 2000, 0, 0, 2000});
+  cases.push_back({1, 0, 2000, 0, 0, 2000});
+  cases.push_back({-5000, -10, 5000, -10, 320, 30000});
+  cases.push_back({-32768, -32768, 32767, -32768, 0, 32767});
+  long covering = 0;
+  for (const auto& t : cases) {
+    SCOPED_TRACE(testing::Message() << t[0] << "," << t[1] << " " << t[2] << "," << t[3] << " " << t[4] << "," << t[5]);
+    clear_screen();
+    outline_triangle(Word(t[0]), Word(t[1]), Word(t[2]), Word(t[3]), Word(t[4]), Word(t[5]));
+    fill_triangle(ink, ink, 255);
+    const bool all = count_pixels_not(ink) == 0;
+    covering += all;
+    EXPECT_EQ(all, triangle_covers_screen(t[0], t[1], t[2], t[3], t[4], t[5]));
+  }
+  EXPECT_GT(covering, 20);
 }
 
 // ---- Shade patterns and quads -------------------------------------------------

@@ -12,6 +12,8 @@
 #include <surfkit/files/codec.h>
 #include <surfkit/files/settings_file.h>
 #include <surfkit/render/patch_file.h>
+#include <surfkit/render/patch_fill.h>
+#include <surfkit/render/shading.h>
 #include <surfkit/render/render_local.h>
 #include <surfkit/render/renderers.h>
 #include <surfkit/view/failure.h>
@@ -297,6 +299,55 @@ TEST_F(RenderSurfaceTest, RecordsWithoutFiniteDepthOrShadePaintNothing) {
     stream_close(file);
     EXPECT_EQ(getpixel(150, 150) != 0, c.painted);
     EXPECT_EQ(read_file("ONE.DAT"), std::vector<unsigned char>(bytes, bytes + patch_record_bytes));
+  }
+}
+
+// A patch that fills the whole screen hides what was painted before it: the
+// painter may start there, but the screen must end as painting every record
+// from the last to the first leaves it.
+TEST_F(RenderSurfaceTest, PatchesBehindAScreenFillingOneLeaveTheSamePicture) {
+  std::vector<PatchRecord> records;
+  for (int k = 0; k < 12; ++k) {
+    const Word x = Word(40 * k), y = Word(30 * k);
+    records.push_back({Real(k), x, y, Word(x + 90), y, Word(x + 90), Word(y + 70), x, Word(y + 70), Real(k % 3) - 1,
+                       Word(1 + k % 2)});
+  }
+  // Painted eighth and third from last: two patches wider than the screen, the
+  // nearer of them in the shaded style; a third that only nearly covers it.
+  records[7] = {7, -20000, -20000, 20000, -20000, 20000, 20000, -20000, 20000, Real(0.5), 1};
+  records[2] = {2, -30000, -100, 30000, -100, 0, 30000, 0, 30000, Real(-0.25), 2};
+  records[5] = {5, 1, -9000, 9000, 9000, -9000, 9000, -9000, 9000, Real(0.75), 1};
+  std::vector<unsigned char> bytes;
+  for (const PatchRecord& r : records) {
+    unsigned char one[patch_record_bytes];
+    encode_patch(r, one);
+    bytes.insert(bytes.end(), one, one + patch_record_bytes);
+  }
+  write_file("COVER.DAT", bytes);
+  const SurfaceStyle second = {2, 5, 13, 6, 11, 1, 170, 51};
+  for (bool shaded : {false, true}) {
+    SCOPED_TRACE(shaded);
+    int driver = detect_driver, mode = 0;
+    initgraph(&driver, &mode, "");
+    for (int k = int(records.size()) - 1; k >= 0; --k) {
+      const PatchRecord& r = records[std::size_t(k)];
+      const SurfaceStyle& s = r.surface_id == 1 ? style : second;
+      const bool front = r.shade >= 0;
+      const Word edge = front ? s.front_edge : s.back_edge, ink = front ? s.front_ink : s.back_ink;
+      const Word paper = front ? s.front_paper : s.back_paper;
+      if (shaded)
+        draw_quad_shaded(r.x0, r.y0, r.x1, r.y1, r.x2, r.y2, r.x3, r.y3, edge, ink, paper, shade_level(r.shade));
+      else
+        draw_quad_pattern(r.x0, r.y0, r.x1, r.y1, r.x2, r.y2, r.x3, r.y3, edge, ink, paper,
+                          front ? s.front_pattern : s.back_pattern);
+    }
+    const std::vector<unsigned char> want = screen_copy();
+    initgraph(&driver, &mode, "");
+    FileStream* file = stream_open("COVER.DAT", "r+b");
+    ASSERT_NE(file, nullptr);
+    paint_patch_file(file, style, second, shaded);
+    stream_close(file);
+    EXPECT_TRUE(screen_copy() == want);
   }
 }
 
