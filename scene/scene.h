@@ -122,6 +122,11 @@ struct SceneInput {
   std::string view_file;
 };
 
+// The whole of a scene file into text; "" when read, else the one-line message
+// "PATH: cannot read: why" with error_number the errno of the failure
+// (EISDIR for a directory, 0 for another file that is not a regular one).
+std::string read_scene_file(const std::string& path, std::string& text, int& error_number);
+
 // Reads, lays input over and compiles; true with scene filled, or false with
 // every error found in errors (one line each; scene is then unspecified).
 bool load_scene_file(const std::string& path, const SceneInput& input, Scene& scene,

@@ -125,24 +125,11 @@ bool apply_override(toml::table& table, const std::string& text, std::vector<std
 }
 
 bool read_whole_file(const std::string& path, std::string& text, std::vector<std::string>& errors) {
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    errors.push_back(path + ": cannot read: " + (S_ISDIR(st.st_mode) ? "it is a directory" : "not a regular file"));
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    errors.push_back(path + ": cannot read: " + std::strerror(errno));
-    return false;
-  }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) {
-    errors.push_back(path + ": cannot read: " + std::strerror(errno));
-    return false;
-  }
-  text = std::move(bytes).str();
-  return true;
+  int error_number = 0;
+  std::string problem = read_scene_file(path, text, error_number);
+  if (problem.empty()) return true;
+  errors.push_back(std::move(problem));
+  return false;
 }
 
 bool apply_view_file(toml::table& table, const std::string& path, std::vector<std::string>& errors) {
@@ -235,6 +222,28 @@ bool load_scene_text(std::string_view text, const std::string& display_name, con
   const bool ok = compile_scene_table(table, display_name, scene, errors) && errors.size() == errors_before;
   sort_by_place(errors, errors_before, display_name);
   return ok;
+}
+
+std::string read_scene_file(const std::string& path, std::string& text, int& error_number) {
+  error_number = 0;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) error_number = EISDIR;
+    return path + ": cannot read: " + (S_ISDIR(st.st_mode) ? "it is a directory" : "not a regular file");
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error_number = errno;
+    return path + ": cannot read: " + std::strerror(error_number);
+  }
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) {
+    error_number = errno;
+    return path + ": cannot read: " + std::strerror(error_number);
+  }
+  text = std::move(bytes).str();
+  return "";
 }
 
 bool load_scene_file(const std::string& path, const SceneInput& input, Scene& scene,
