@@ -63,6 +63,12 @@ std::string view_problem(const SceneView& v) {
   return "";
 }
 
+// The name of a private file: the scene's name without its directories.
+std::string private_name(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
 // Where the scene's names land: the output directory, or the private one.
 struct Places {
   std::string prefix;       // "" or a directory with its '/'
@@ -70,10 +76,7 @@ struct Places {
   bool keep_directories = true;
 
   std::string join(const std::string& name) const {
-    if (!keep_directories) {
-      const std::size_t slash = name.rfind('/');
-      return prefix + (slash == std::string::npos ? name : name.substr(slash + 1));
-    }
+    if (!keep_directories) return prefix + private_name(name);
     if (!name.empty() && name[0] == '/') return name;
     return prefix + name;
   }
@@ -92,10 +95,24 @@ std::string directory_prefix(std::string dir) {
   return dir == "/" ? dir : dir + "/";
 }
 
-std::string make_private_dir(std::string& made) {
+// Whether every shaded layer's files, named in the directory prefix, fit the
+// file-name rule.
+bool layer_files_fit(const Scene& scene, const std::string& prefix) {
+  for (const SceneLayer& layer : scene.layers)
+    if (layer.kind == LayerKind::shaded && !scene_file_name_problem(prefix + private_name(layer.files)).empty())
+      return false;
+  return true;
+}
+
+// In TMPDIR, or in /tmp where TMPDIR holds a '.' (the file-name rule would cut
+// the names there) or is too long a directory for the layers' files.
+std::string make_private_dir(const Scene& scene, std::string& made) {
   const char* tmp = std::getenv("TMPDIR");
-  std::string base = tmp && *tmp && !std::strchr(tmp, '.') ? tmp : "/tmp";
-  std::string pattern = directory_prefix(base) + "surfkit-XXXXXX";
+  const std::string leaf = "surfkit-XXXXXX";
+  std::string base = "/tmp";
+  if (tmp && *tmp && !std::strchr(tmp, '.') && layer_files_fit(scene, directory_prefix(tmp) + leaf + "/"))
+    base = tmp;
+  std::string pattern = directory_prefix(base) + leaf;
   if (!mkdtemp(pattern.data())) return "cannot make a private directory in '" + base + "': " + std::strerror(errno);
   made = pattern;
   return "";
@@ -265,7 +282,7 @@ namespace {
 std::string prepare(const Scene& scene, const RenderOptions& options, Places& places) {
   if (std::string problem = view_problem(scene.view); !problem.empty()) return scene.name + ": " + problem;
   if (options.private_files) {
-    if (std::string problem = make_private_dir(places.private_dir); !problem.empty()) return problem;
+    if (std::string problem = make_private_dir(scene, places.private_dir); !problem.empty()) return problem;
     places.prefix = places.private_dir + "/";
     places.keep_directories = false;
   } else {

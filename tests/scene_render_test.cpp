@@ -125,6 +125,31 @@ TEST_F(SceneRenderTest, PrivateFilesLeaveNothingBehind) {
   EXPECT_GT(red, 0) << "the picture is drawn all the same";
 }
 
+// A TMPDIR so long that the layers' names under it would break the file-name
+// rule (75 characters before the '.') is passed over for /tmp.
+TEST_F(SceneRenderTest, PrivateFilesPassOverATmpdirTooLongForTheirNames) {
+  const std::string tmp = dir.path() + "/" + std::string(70, 't');
+  mkdir(tmp.c_str(), 0755);
+  const char* old_tmp = std::getenv("TMPDIR");
+  const std::string saved = old_tmp ? old_tmp : "";
+  setenv("TMPDIR", tmp.c_str(), 1);
+  const Scene scene = load(surface_s + "[[layers]]\nkind = \"shaded\"\nsurface = \"s\"\nfiles = \"PIC\"\n"
+                                       "steps = [3, 3]\nstyle = { front_ink = 4, back_ink = 4 }\n");
+  RenderOptions options;
+  options.private_files = true;
+  const SceneStatus drawn = render_scene(scene, options);
+  if (old_tmp)
+    setenv("TMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  ASSERT_TRUE(drawn.ok) << drawn.message;
+  EXPECT_EQ(directory_names(tmp), std::vector<std::string>{});
+  int red = 0;
+  for (int y = 0; y < frame_height; ++y)
+    for (int x = 0; x < frame_width; ++x) red += getpixel(static_cast<Word>(x), static_cast<Word>(y)) == 4;
+  EXPECT_GT(red, 0) << "the picture is drawn all the same";
+}
+
 TEST_F(SceneRenderTest, NothingIsDrawnWhenAnOutputIsUnusable) {
   const std::string layer = "[[layers]]\nkind = \"point\"\ncolor = 4\n";
   mkdir("IMG.IMG", 0755);
