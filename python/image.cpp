@@ -167,6 +167,7 @@ void add_image_functions(py::module_& m) {
   py::object ndarray = py::module_::import("numpy").attr("ndarray");
   py::dict body;
   body["__module__"] = "surfkit";
+  body["__slots__"] = py::tuple();  // no instance dict: an Image is its array alone
   body["__doc__"] =
       "A picture of the screen: a numpy.ndarray of shape (480, 640), dtype uint8,\n"
       "holding colour numbers 0 to 15 (rows from the top). In Jupyter it shows\n"

@@ -1,5 +1,5 @@
 # cmake --install into a fresh prefix, then the installed module imported by the
-# interpreter from PREFIX/SITE alone and used.
+# interpreter from PREFIX/SITE alone and made to draw the demo scene.
 # Given: BUILD_DIR, WORK_DIR, CONFIG, PYTHON, SITE, SCENE.
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -20,7 +20,8 @@ set(check [=[
 import os, sys, surfkit
 where = os.path.dirname(surfkit.__file__)
 assert os.path.samefile(where, sys.argv[1]), f"surfkit imported from {where}"
-assert surfkit.to_rgb([[15]]).tolist() == [[[255, 255, 255]]]
+image = surfkit.render(sys.argv[2])
+assert isinstance(image, surfkit.Image) and image.shape == (480, 640) and image.max() > 0
 ]=])
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
                         PYTHONPATH=${prefix}/${SITE} PYTHONDONTWRITEBYTECODE=1

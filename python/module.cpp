@@ -8,5 +8,7 @@ PYBIND11_MODULE(surfkit, m) {
       "render(scene) draws a scene file, its TOML text or a dict of the same\n"
       "structure and returns an Image of colour numbers; to_rgb, palette and\n"
       "save_png turn it into colours and files.";
+  m.attr("__version__") = SURFKIT_VERSION;
   surfkit_python::add_image_functions(m);
+  surfkit_python::add_render_function(m);
 }
