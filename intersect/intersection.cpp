@@ -104,10 +104,22 @@ inline bool in_box(const Box& b, Real x, Real y, Real z) {
 
 inline bool in_range(Real lo, Real value, Real hi) { return lo <= value && value <= hi; }
 
+// A pass's three residuals at the scan value t, each split into its two terms:
+// plotted(a, b) minus other(t, c), or other(c, t) when t is held as a v; the same
+// values as the pass's residual family.
+struct PassSystem {
+  Surface plotted, other;
+  bool along_v;
+  Real t;
+  Vec3 first(Real a, Real b) const { return surface_point(plotted, a, b); }
+  Vec3 second(Real c) const { return along_v ? surface_point(other, c, t) : surface_point(other, t, c); }
+};
+
 // One solve at the scan value t (fixed_parameter holds it): true, with P, when
 // the solution passes every test.
-template <class System>
-bool solve_at(const System& system, const Pass& pass, const Trace& trace, Real t, Vec3& p) {
+bool solve_at(const Pass& pass, const Trace& trace, Real t, Vec3& p) {
+  const PassSystem system = {pass.on_surface2 ? trace.surfaces.s2 : trace.surfaces.s1,
+                             pass.on_surface2 ? trace.surfaces.s1 : trace.surfaces.s2, pass.along_v, t};
   Vector3 x = trace.start;
   Vector3 s = trace.start;
   const Word result = newton_detail::solve(system, x, newton_tolerance, newton_step_limit, s);
@@ -117,10 +129,8 @@ bool solve_at(const System& system, const Pass& pass, const Trace& trace, Real t
         in_range(trace.u_min, s[2], trace.u_max)))
     return false;
 
-  const Surface& plotted = pass.on_surface2 ? held.s2 : held.s1;
-  const Surface& other = pass.on_surface2 ? held.s1 : held.s2;
-  p = surface_point(plotted, s[0], s[1]);
-  const Vec3 q = pass.along_v ? surface_point(other, s[2], t) : surface_point(other, t, s[2]);
+  p = system.first(s[0], s[1]);
+  const Vec3 q = system.second(s[2]);
   if (!in_box(trace.box, p.x, p.y, p.z)) return false;
   const Real dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
   return real_sqrt(dx * dx + dy * dy + dz * dz) <= meet_tolerance;
@@ -136,22 +146,19 @@ struct Solve {
 };
 Solve solves[window_solves];  // the ordered loop's; one draw_intersection at a time, as view_state
 
-template <class System>
 struct Scan {
-  const System& system;
   const Pass& pass;
   const Trace& trace;
 };
 
 // On any thread: the solve for this call, with the thread's fixed_parameter at t.
-template <class System>
 void solve_slot(void* context, int slot) {
-  const Scan<System>& scan = *static_cast<const Scan<System>*>(context);
+  const Scan& scan = *static_cast<const Scan*>(context);
   Solve& solve = solves[slot];
   const SurfacePair before = held;
   held = scan.trace.surfaces;
   fixed_parameter = solve.t;
-  solve.plot = solve_at(scan.system, scan.pass, scan.trace, solve.t, solve.p);
+  solve.plot = solve_at(scan.pass, scan.trace, solve.t, solve.p);
   held = before;
 }
 
@@ -161,14 +168,13 @@ bool plot_slot(void*, int slot) {
 }
 
 // One pass: t = lower, lower + step, ... while t <= upper: no slack at the upper end.
-template <class System>
-void trace_pass(const System& system, const Pass& pass, const Trace& trace) {
+void trace_pass(const Pass& pass, const Trace& trace) {
   const Real lower = pass.along_v ? trace.v_min : trace.u_min;
   const Real upper = pass.along_v ? trace.v_max : trace.u_max;
   const Real step = Real(2.0) * view_state.sample_step;
   if (!ends_finite(lower, upper) || !step_moves(lower, step)) return;
-  Scan<System> scan = {system, pass, trace};
-  ordered_begin(window_solves, solve_slot<System>, plot_slot, &scan);
+  Scan scan = {pass, trace};
+  ordered_begin(window_solves, solve_slot, plot_slot, &scan);
   bool listed = false;
   Real last = 0;
   for (Real t = lower; t <= upper;) {
@@ -182,17 +188,6 @@ void trace_pass(const System& system, const Pass& pass, const Trace& trace) {
   if (listed) fixed_parameter = last;  // as if this thread had solved them all
 
 }
-
-// A residual family as a solver system: direct calls the compiler can inline.
-template <ResidualFn F1, ResidualFn F2, ResidualFn F3>
-struct Family {
-  template <int I>
-  Real residual(Real a, Real b, Real c) const {
-    if constexpr (I == 0) return F1(a, b, c);
-    else if constexpr (I == 1) return F2(a, b, c);
-    else return F3(a, b, c);
-  }
-};
 
 inline Real smaller(Real a, Real b) { return b < a ? b : a; }
 inline Real larger(Real a, Real b) { return b > a ? b : a; }
@@ -210,10 +205,11 @@ void draw_intersection(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, SurfaceFn
   const Box box = {smaller(b1.x_min, b2.x_min), larger(b1.x_max, b2.x_max), smaller(b1.y_min, b2.y_min),
                    larger(b1.y_max, b2.y_max),  smaller(b1.z_min, b2.z_min), larger(b1.z_max, b2.z_max)};
   const Trace trace = {surfaces, u_min, u_max, v_min, v_max, {start_a, start_b, start_c}, box};
-  trace_pass(Family<residual_fix_u2_x, residual_fix_u2_y, residual_fix_u2_z>{}, Pass{false, false, false}, trace);
-  trace_pass(Family<residual_fix_u1_x, residual_fix_u1_y, residual_fix_u1_z>{}, Pass{false, true, false}, trace);
-  trace_pass(Family<residual_fix_v2_x, residual_fix_v2_y, residual_fix_v2_z>{}, Pass{true, false, true}, trace);
-  trace_pass(Family<residual_fix_v1_x, residual_fix_v1_y, residual_fix_v1_z>{}, Pass{true, true, false}, trace);
+  // The residual families fix_u2, fix_u1, fix_v2 and fix_v1, in that order.
+  trace_pass(Pass{false, false, false}, trace);
+  trace_pass(Pass{false, true, false}, trace);
+  trace_pass(Pass{true, false, true}, trace);
+  trace_pass(Pass{true, true, false}, trace);
   held = no_surfaces;
 }
 

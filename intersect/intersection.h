@@ -67,8 +67,11 @@ void surface_bounds(SurfaceFn fx, SurfaceFn fy, SurfaceFn fz, Real u_lo, Real u_
 // passes 1 and 4 plot points.
 // Surfaces that never meet plot nothing; no result, no failure reason.
 //
-// With worker threads on (platform/workers.h) the solves are shared out and the
-// surface functions must be pure; the points plotted are the same.
+// The surface functions must be free of side effects (the same value for the
+// same arguments, nothing else changed): a Newton step evaluates each surface
+// once per distinct argument, 24 calls where its 21 residual calls would make 42,
+// and with worker threads on (platform/workers.h) the solves are shared out over
+// threads. The points plotted are those of the residual calls on one thread.
 void draw_intersection(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, SurfaceFn s2_x, SurfaceFn s2_y,
                        SurfaceFn s2_z, Real u_min, Real u_max, Real v_min, Real v_max, Real start_a,
                        Real start_b, Real start_c);

@@ -5,8 +5,11 @@
 #ifndef SURFKIT_INTERSECT_NEWTON_STEPS_H
 #define SURFKIT_INTERSECT_NEWTON_STEPS_H
 
+#include <concepts>
+
 #include <surfkit/intersect/newton.h>
 #include <surfkit/view/real.h>
+#include <surfkit/view/view_state.h>
 
 namespace surfkit {
 namespace newton_detail {
@@ -21,6 +24,15 @@ struct ResidualCalls {
     else if constexpr (I == 1) return f2(a, b, c);
     else return f3(a, b, c);
   }
+};
+
+// A system whose residual i is first(a, b)[i] - second(c)[i], each term a point
+// of a surface (x, y, z): the tracer's. first and second must be free of side
+// effects: a step evaluates each distinct argument once.
+template <class System>
+concept SplitSystem = requires(const System& s, Real r) {
+  { s.first(r, r) } -> std::same_as<Vec3>;
+  { s.second(r) } -> std::same_as<Vec3>;
 };
 
 template <class System>
@@ -52,6 +64,30 @@ inline void jacobian(Matrix3& j, const System& s, const Vector3& x) {
   jacobian_row<0>(j, s, x);
   jacobian_row<1>(j, s, x);
   jacobian_row<2>(j, s, x);
+}
+
+// F and J of a split system from 8 points instead of 21 residual calls: first at
+// (a, b), (a +- h, b), (a, b +- h), second at c, c +- h (24 surface calls, not 42).
+// Every residual is still formed as first - second and every difference as
+// (plus - minus) / (2h), so F and J are those of evaluate and jacobian bit for bit.
+template <SplitSystem System>
+inline void evaluate_split(Vector3& f, Matrix3& j, const System& s, const Vector3& x) {
+  const Real h = jacobian_step;
+  const Real divisor = Real(2.0) * jacobian_step;
+  const Real a = x[0], b = x[1], c = x[2];
+  const Vec3 p = s.first(a, b);
+  const Vec3 pa_plus = s.first(a + h, b), pa_minus = s.first(a - h, b);
+  const Vec3 pb_plus = s.first(a, b + h), pb_minus = s.first(a, b - h);
+  const Vec3 q = s.second(c);
+  const Vec3 qc_plus = s.second(c + h), qc_minus = s.second(c - h);
+  const Real Vec3::*const component[3] = {&Vec3::x, &Vec3::y, &Vec3::z};
+  for (int i = 0; i < 3; ++i) {
+    const Real Vec3::*k = component[i];
+    f[i] = p.*k - q.*k;
+    j[3 * i + 0] = ((pa_plus.*k - q.*k) - (pa_minus.*k - q.*k)) / divisor;
+    j[3 * i + 1] = ((pb_plus.*k - q.*k) - (pb_minus.*k - q.*k)) / divisor;
+    j[3 * i + 2] = ((p.*k - qc_plus.*k) - (p.*k - qc_minus.*k)) / divisor;
+  }
 }
 
 inline Word invert(Matrix3& m) {
@@ -98,8 +134,12 @@ inline Word solve(const System& s, Vector3& x, Real tolerance, Word max_steps, V
   for (;;) {
     Vector3 f;
     Matrix3 j;
-    evaluate(f, s, x);
-    jacobian(j, s, x);
+    if constexpr (SplitSystem<System>) {
+      evaluate_split(f, j, s, x);
+    } else {
+      evaluate(f, s, x);
+      jacobian(j, s, x);
+    }
     ++k;
     if (invert(j) == 0) return -1;
     Vector3 d;

@@ -231,8 +231,9 @@ TEST(SurfaceBoundsTest, HalfStepSlackAdmitsTheLastGridLine) {
 }
 
 // ---- Scan values ------------------------------------------------------------
-// Constant surfaces: every solve is singular at once, 21 residual calls of two
-// surface calls each, all made with fixed_parameter at the scan value.
+// Constant surfaces: every solve is singular at once, after one step that calls
+// each of the three functions of the plotted surface at five arguments and of the
+// other at three, all with fixed_parameter at the scan value.
 std::vector<Real> seen;  // fixed_parameter at every surface call, the boxes' (NaN) left out
 Real seen_zero(Real, Real) {
   if (!std::isnan(fixed_parameter)) seen.push_back(fixed_parameter);
@@ -242,7 +243,7 @@ Real seen_one(Real, Real) {
   if (!std::isnan(fixed_parameter)) seen.push_back(fixed_parameter);
   return 1;
 }
-constexpr int calls_per_singular_solve = 42;
+constexpr int calls_per_singular_solve = 3 * 5 + 3 * 3;
 
 struct ScanCase {
   const char* name;
@@ -540,7 +541,7 @@ TEST_F(DemoCurveTest, WorkerThreadsPlotTheSamePoints) {
   for (const ResidualCase& c : residual_cases) EXPECT_TRUE(std::isnan(c.f(1, 2, 3))) << c.name;
 }
 
-// Constant surfaces again (every solve singular at once, 42 surface calls),
+// Constant surfaces again (every solve singular at once, 24 surface calls),
 // counting the calls made at each scan value, from any thread.
 std::mutex seen_mutex;
 std::map<Real, int> seen_count;

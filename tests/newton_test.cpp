@@ -2,10 +2,13 @@
 // x_new, the central-difference Jacobian and the closed-form inverse.
 #include <surfkit/intersect/intersection.h>
 #include <surfkit/intersect/newton.h>
+#include <surfkit/intersect/newton_steps.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -228,6 +231,47 @@ TEST(Vector3Test, ProductDifferenceDistance) {
   EXPECT_EQ(7, surfkit::vector3_distance({5, 1, -2}, {2, 3, 4}));  // sqrt(9 + 4 + 36)
   EXPECT_EQ(0, surfkit::vector3_distance({1, 2, 3}, {1, 2, 3}));
   EXPECT_TRUE(std::isnan(surfkit::vector3_distance({std::numeric_limits<Real>::quiet_NaN(), 0, 0}, {0, 0, 0})));
+}
+
+// ---- The tracer's split step ------------------------------------------------
+// A residual i = first(a, b)[i] - second(c)[i] evaluated as 8 points must give F
+// and J bit for bit as the 21 residual calls do, at points of many magnitudes.
+Real held_t = 0;
+surfkit::Vec3 wave(Real u, Real v) {
+  return {v * surfkit::real_cos(u), v * surfkit::real_sin(u), u * u - Real(0.3) * v};
+}
+surfkit::Vec3 ring(Real u, Real v) { return {3 * surfkit::real_cos(u), surfkit::real_sqrt(1 + v * v), u / (1 + v)}; }
+
+struct SplitPair {
+  surfkit::Vec3 first(Real a, Real b) const { return wave(a, b); }
+  surfkit::Vec3 second(Real c) const { return ring(held_t, c); }
+};
+Real pair_x(Real a, Real b, Real c) { return wave(a, b).x - ring(held_t, c).x; }
+Real pair_y(Real a, Real b, Real c) { return wave(a, b).y - ring(held_t, c).y; }
+Real pair_z(Real a, Real b, Real c) { return wave(a, b).z - ring(held_t, c).z; }
+
+TEST(SplitStepTest, SameResidualsAndJacobianAsTheResidualCalls) {
+  const Real scales[] = {1e-7, 1e-3, 1, 7, 1e3, 1e6};
+  std::uint64_t state = 12345;
+  auto next = [&] {  // a small fixed generator: the same points every run
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return Real(static_cast<std::int64_t>(state >> 11)) / Real(1ll << 52) - 1;
+  };
+  for (Real scale : scales) {
+    for (int k = 0; k < 50; ++k) {
+      held_t = next() * scale;
+      const Vector3 x = {next() * scale, next() * scale, next() * scale};
+      Vector3 f_split, f_calls;
+      Matrix3 j_split, j_calls;
+      surfkit::newton_detail::evaluate_split(f_split, j_split, SplitPair{}, x);
+      surfkit::evaluate_residuals(f_calls, pair_x, pair_y, pair_z, x);
+      surfkit::numeric_jacobian(j_calls, pair_x, pair_y, pair_z, x);
+      // Element by element, 10 bytes each: a Real's padding is not compared.
+      for (int i = 0; i < 3; ++i) ASSERT_EQ(0, std::memcmp(&f_split[i], &f_calls[i], 10)) << scale << " " << k;
+      for (int i = 0; i < 9; ++i)
+        ASSERT_EQ(0, std::memcmp(&j_split[i], &j_calls[i], 10)) << scale << " " << k << " " << i;
+    }
+  }
 }
 
 }  // namespace
