@@ -3,6 +3,7 @@
 #define SURFKIT_VIEW_REAL_H
 
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -32,13 +33,24 @@ struct SurfaceStyle {
   Word back_pattern;   // low 8 bits: dither of back faces
 };
 
+// The double d, hidden from the optimiser: it must assume any value, so a call
+// on it is never folded at compile time (where a constant argument could give
+// other bits than the run-time library) nor merged with another call.
+inline double opaque_double(double d) {
+#if defined(__x86_64__)
+  asm volatile("" : "+x"(d));
+#else
+  asm volatile("" : "+m"(d));
+#endif
+  return d;
+}
+
 // Square root, sine, cosine and absolute value go through the double
 // functions: the argument is rounded to double, the result widened back.
-// They live out of line so the compiler never folds them for constants.
-Real real_sqrt(Real x);
-Real real_sin(Real x);
-Real real_cos(Real x);
-Real real_abs(Real x);
+inline Real real_sqrt(Real x) { return static_cast<Real>(std::sqrt(opaque_double(static_cast<double>(x)))); }
+inline Real real_sin(Real x) { return static_cast<Real>(std::sin(opaque_double(static_cast<double>(x)))); }
+inline Real real_cos(Real x) { return static_cast<Real>(std::cos(opaque_double(static_cast<double>(x)))); }
+inline Real real_abs(Real x) { return static_cast<Real>(std::fabs(opaque_double(static_cast<double>(x)))); }
 
 // The truncation of a Real to 64 bits toward zero, for callers that need the
 // full integer. NaN, infinities and values beyond the 64-bit range give
