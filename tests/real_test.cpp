@@ -2,9 +2,11 @@
 // decimal constants.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include <surfkit/intersect/intersection.h>
 #include <surfkit/intersect/newton.h>
@@ -81,6 +83,34 @@ TEST(RealToInt64Test, TruncatesTowardZeroInRangeOnly) {
   EXPECT_EQ(INT64_MIN, surfkit::to_int64(inf));
   EXPECT_EQ(INT64_MIN, surfkit::to_int64(-inf));
   EXPECT_EQ(INT64_MIN, surfkit::to_int64(std::numeric_limits<Real>::quiet_NaN()));
+}
+
+// Truncation whatever the rounding mode: the conversion must not depend on the
+// x87 control word (it stores with fisttp where the processor has it). Checked
+// against truncl on halves, values next to integers and random values of every
+// magnitude that fits.
+TEST(RealToInt64Test, TruncatesInEveryRoundingMode) {
+  std::vector<Real> values = {0.5L, 1.5L, 2.5L, 0.999999L, 4611686018427387904.5L, two_63 - 1, 1e-4000L};
+  std::uint64_t state = 99;
+  for (int k = 0; k < 2000; ++k) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const Real mantissa = Real(state | 1) / two_63 / 2;  // in [0.5, 1)
+    values.push_back(std::ldexp(mantissa, static_cast<int>(state % 64)));
+  }
+  const int modes[] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
+  for (int mode : modes) {
+    ASSERT_EQ(0, std::fesetround(mode));
+    for (Real v : values) {
+      for (Real x : {v, -v}) {
+        const std::int64_t got = surfkit::to_int64(x);
+        if (static_cast<Real>(got) != std::trunc(x)) {
+          std::fesetround(FE_TONEAREST);
+          FAIL() << "mode " << mode << ": " << static_cast<double>(x);
+        }
+      }
+    }
+  }
+  std::fesetround(FE_TONEAREST);
 }
 
 // The double functions called at run time on a value the compiler cannot see.

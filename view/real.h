@@ -60,8 +60,15 @@ inline std::int64_t to_int64(Real x) {
   constexpr Real lower = -9223372036854775809.0L;
   constexpr Real upper = 9223372036854775808.0L;
   if (!(x > lower && x < upper)) return INT64_MIN;
-  // NOTE: the cast switches the x87 control word to truncation and back; fistp
-  // in the current rounding mode plus a step toward zero measured slower.
+#if defined(__x86_64__) || defined(__i386__)
+  // fisttp (SSE3) stores truncated whatever the rounding mode; the cast would
+  // switch the x87 control word to truncation and back around fistp.
+  if (__builtin_cpu_supports("sse3")) {
+    std::int64_t n;
+    asm("fisttpll %0" : "=m"(n) : "t"(x) : "st");
+    return n;
+  }
+#endif
   return static_cast<std::int64_t>(x);
 }
 
