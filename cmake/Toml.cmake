@@ -1,6 +1,6 @@
 # The scene reader's TOML parser, toml++: the packaged shared library, or built
 # into the scene sources from its headers alone (SURFKIT_TOML_HEADER_ONLY, for
-# builds whose instrumentation must reach the parser, such as fuzzing).
+# builds whose instrumentation must reach the parser: the sanitizers and fuzzing).
 option(SURFKIT_TOML_HEADER_ONLY "Build toml++ into the scene reader from its headers" OFF)
 if(SURFKIT_TOML_HEADER_ONLY)
   find_path(SURFKIT_TOML_INCLUDE_DIR toml++/toml.h REQUIRED)

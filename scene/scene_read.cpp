@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include <surfkit/scene/scene_toml.h>
+#include <surfkit/scene/toml_parse.h>
 
 namespace surfkit {
 
@@ -19,10 +20,6 @@ namespace {
 // says whether its value was wrapped in quotes (a bare string).
 constexpr std::string_view override_marker = "--set ";
 constexpr std::string_view quoted_override_marker = "--set\" ";
-
-std::string error_text(const toml::parse_error& e, const std::string& display_name) {
-  return scene_place(e.source(), display_name) + ": " + std::string(e.description());
-}
 
 // VALUE as a TOML basic string.
 std::string quoted(std::string_view value) {
@@ -109,15 +106,12 @@ bool apply_override(toml::table& table, const std::string& text, std::vector<std
     return false;
   }
   toml::table parsed;
-  try {
-    parsed = toml::parse(text, std::string(override_marker) + text);
-  } catch (const toml::parse_error& e) {
+  std::string message, ignored;
+  if (!parse_toml_text(text, std::string(override_marker) + text, parsed, message)) {
     // Not TOML: the value is taken as a string (a formula, a file name).
     const std::string as_string = text.substr(0, equals + 1) + quoted(std::string_view(text).substr(equals + 1));
-    try {
-      parsed = toml::parse(as_string, std::string(quoted_override_marker) + text);
-    } catch (const toml::parse_error&) {
-      errors.push_back(error_text(e, "--set"));
+    if (!parse_toml_text(as_string, std::string(quoted_override_marker) + text, parsed, ignored)) {
+      errors.push_back(message);
       return false;
     }
   }
@@ -198,13 +192,10 @@ std::string scene_place(const toml::source_region& region, const std::string& fa
 
 bool parse_scene_toml(std::string_view text, const std::string& display_name, toml::table& out,
                       std::vector<std::string>& errors) {
-  try {
-    out = toml::parse(text, display_name);
-    return true;
-  } catch (const toml::parse_error& e) {
-    errors.push_back(error_text(e, display_name));
-    return false;
-  }
+  std::string message;
+  if (parse_toml_text(text, display_name, out, message)) return true;
+  errors.push_back(message);
+  return false;
 }
 
 bool apply_scene_input(toml::table& table, const SceneInput& input, std::vector<std::string>& errors) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -256,6 +257,115 @@ TEST(SceneFileTest, AFormulasFaultIsPlacedAtItsCharacter) {
         faults("[surfaces.s]\nx = " + row.written + "\ny = \"v\"\nz = 0\nu = [0, 1]\nv = [0, 1]\n");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind(row.starts, 0), 0u) << errors[0];
+  }
+}
+
+// toml++ 3.3's whitespace test is undefined for some non-ASCII characters; the
+// reader parses around it. Each character must read as toml++ reads U+049A,
+// an ordinary one: kept in strings and keys, placed and quoted in faults.
+std::string utf8(char32_t c) {
+  std::string out;
+  if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  }
+  return out + static_cast<char>(0x80 | (c & 0x3F));
+}
+
+std::string escaped(char32_t c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "\\u%04X", static_cast<unsigned>(c));
+  return text;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// What the reader makes of text with '@' replaced by c: the strings it kept,
+// or its messages.
+std::string reading(const std::string& text, char32_t c, const std::string& override_text = "") {
+  Scene scene;
+  std::vector<std::string> errors;
+  SceneInput input;
+  if (!override_text.empty()) input.overrides = {replaced(override_text, "@", utf8(c))};
+  if (!load_scene_text(replaced(text, "@", utf8(c)), "t.toml", input, scene, errors)) {
+    std::string all;
+    for (const std::string& e : errors) all += e + "\n";
+    return all;
+  }
+  return scene.surfaces.at(0).name + "|" + scene.layers.at(0).files + "|" + scene.output.png;
+}
+
+TEST(SceneFileTest, CharactersToml3MisjudgesReadAsAnyOther) {
+  const std::string scene =
+      "# @\n[surfaces.\"s@\"]\nx = \"u\"\ny = \"v\"\nz = \"u*v\"\nu = [0, 1]\nv = [0, 1]\n"
+      "[[layers]]\nkind = \"shaded\"\nsurface = \"s@\"\nfiles = 'F@'\n[output]\npng = \"\"\"a \\\n  @.png\"\"\"\n";
+  const std::string rows[] = {
+      "k@ = 1\n",
+      "[view]\nscale = 2 @\n",
+      "[view]\nscale = @\n",
+      "[view]\nscale = 2\r@\n",
+      "[view]\n\"k@\" = 1\n",
+      "[[layers]]\nkind = \"@\"\n",
+      "[surfaces.'s@']\nx = 1\n",
+  };
+  const char32_t ordinary = 0x49A;
+  // Each faulty range's ends and middle, and the ordinary letters next to them.
+  const char32_t characters[] = {0xA1,   0x300,  0x499,  0x2C5D, 0x2C5E, 0x2FFF, 0x3001,
+                                 0x3057, 0x3058, 0xFB25, 0xFB26, 0xFD00, 0xFEFE};
+  for (const char32_t c : characters) {
+    SCOPED_TRACE(escaped(c));
+    const std::string as_ordinary = reading(scene, ordinary);
+    EXPECT_EQ(as_ordinary, "s" + utf8(ordinary) + "|F" + utf8(ordinary) + "|a " + utf8(ordinary) + ".png");
+    EXPECT_EQ(reading(scene, c), replaced(as_ordinary, utf8(ordinary), utf8(c)));
+    EXPECT_EQ(reading(scene, c, "output.png=@"), "s" + utf8(c) + "|F" + utf8(c) + "|" + utf8(c));
+    for (const std::string& row : rows) {
+      SCOPED_TRACE(row);
+      const std::string expected =
+          replaced(replaced(reading(row, ordinary), utf8(ordinary), utf8(c)), escaped(ordinary), escaped(c));
+      EXPECT_EQ(reading(row, c), expected);
+    }
+  }
+  EXPECT_EQ(reading(rows[0], 0xA1).rfind("t.toml:1:2:", 0), 0u) << reading(rows[0], 0xA1);
+  EXPECT_EQ(reading(rows[4], 0xFEFE).rfind("t.toml:2:1:", 0), 0u) << reading(rows[4], 0xFEFE);
+
+  // The whitespace toml++ knows between them is still whitespace to it.
+  for (const char32_t c : {char32_t(0xA0), char32_t(0x3000), char32_t(0xFEFF)}) {
+    SCOPED_TRACE(escaped(c));
+    EXPECT_EQ(reading(rows[1], c).rfind("t.toml:2:11: ", 0), 0u) << reading(rows[1], c);
+    EXPECT_NE(reading(rows[1], c).find("expected space or tab, saw '" + escaped(c) + "'"), std::string::npos)
+        << reading(rows[1], c);
+  }
+}
+
+// The reader stands U+F0000 + c for such a character c while parsing, so a text
+// holding one, or its \U escape, is refused where it stands.
+TEST(SceneFileTest, TheReadersStandInCharactersAreRefused) {
+  const std::string text = "[output]\npng = \"x@\"\n";
+  for (const std::string& written : {utf8(0xF00A1), std::string("\\U000F00A1"), std::string("\\U000ffefe")}) {
+    SCOPED_TRACE(written);
+    Scene scene;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(load_scene_text("\n" + replaced(text, "@", written), "t.toml", {}, scene, errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("t.toml:3:9: the character U+F", 0), 0u) << errors[0];
+  }
+  SceneInput input;
+  input.overrides = {"output.png=" + utf8(0xF3057)};
+  EXPECT_EQ(faults(surface_s, input).at(0).rfind("--set 'output.png=", 0), 0u);
+  // Plane 15 beyond them is read as it is.
+  for (const std::string& written : {utf8(0xF3000), utf8(0xF00A0), std::string("\\U000F3000")}) {
+    const Scene scene = load(surface_s + replaced(text, "@", written));
+    EXPECT_EQ(scene.output.png, written[0] == '\\' ? "x" + utf8(0xF3000) : "x" + written);
   }
 }
 

@@ -1,0 +1,19 @@
+// toml_parse.h: private to scene/: TOML text parsed with toml++, shielded from
+// a fault of toml++ 3.3 (see toml_parse.cpp).
+#ifndef SURFKIT_SCENE_TOML_PARSE_H
+#define SURFKIT_SCENE_TOML_PARSE_H
+
+#include <string>
+#include <string_view>
+
+#include <toml++/toml.h>
+
+namespace surfkit {
+
+// Parses text, whose places are named by source; false with "PLACE: what" in
+// message on a fault. Strings and keys hold the text's characters unchanged.
+bool parse_toml_text(std::string_view text, const std::string& source, toml::table& out, std::string& message);
+
+}  // namespace surfkit
+
+#endif
