@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -118,6 +119,27 @@ bool apply_override(toml::table& table, const std::string& text, std::vector<std
   return merge_table(table, parsed, "", "--set '" + text + "'", errors);
 }
 
+// A message quotes the text it is about, which may hold line breaks or other
+// control characters: they are shown escaped, so each message stays one line.
+std::string one_line(const std::string& message) {
+  std::string out;
+  for (const char c : message) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (b < 0x20 || b == 0x7f) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02x", b);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 bool read_whole_file(const std::string& path, std::string& text, std::vector<std::string>& errors) {
   int error_number = 0;
   std::string problem = read_scene_file(path, text, error_number);
@@ -208,10 +230,12 @@ bool load_scene_text(std::string_view text, const std::string& display_name, con
                      Scene& scene, std::vector<std::string>& errors) {
   const std::size_t errors_before = errors.size();
   toml::table table;
-  if (!parse_scene_toml(text, display_name, table, errors)) return false;
-  if (!apply_scene_input(table, input, errors)) return false;
-  const bool ok = compile_scene_table(table, display_name, scene, errors) && errors.size() == errors_before;
-  sort_by_place(errors, errors_before, display_name);
+  bool ok = parse_scene_toml(text, display_name, table, errors) && apply_scene_input(table, input, errors);
+  if (ok) {
+    ok = compile_scene_table(table, display_name, scene, errors) && errors.size() == errors_before;
+    sort_by_place(errors, errors_before, display_name);
+  }
+  for (std::size_t i = errors_before; i < errors.size(); ++i) errors[i] = one_line(errors[i]);
   return ok;
 }
 
@@ -220,18 +244,18 @@ std::string read_scene_file(const std::string& path, std::string& text, int& err
   struct stat st;
   if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     if (S_ISDIR(st.st_mode)) error_number = EISDIR;
-    return path + ": cannot read: " + (S_ISDIR(st.st_mode) ? "it is a directory" : "not a regular file");
+    return one_line(path + ": cannot read: " + (S_ISDIR(st.st_mode) ? "it is a directory" : "not a regular file"));
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error_number = errno;
-    return path + ": cannot read: " + std::strerror(error_number);
+    return one_line(path + ": cannot read: " + std::strerror(error_number));
   }
   std::ostringstream bytes;
   bytes << in.rdbuf();
   if (in.bad()) {
     error_number = errno;
-    return path + ": cannot read: " + std::strerror(error_number);
+    return one_line(path + ": cannot read: " + std::strerror(error_number));
   }
   text = std::move(bytes).str();
   return "";

@@ -4,6 +4,7 @@
 // file, and where its faults are placed.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -258,6 +259,28 @@ TEST(SceneFileTest, AFormulasFaultIsPlacedAtItsCharacter) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind(row.starts, 0), 0u) << errors[0];
   }
+}
+
+// A message quoting text with line breaks or other control characters shows
+// them escaped, so it stays one line.
+TEST(SceneFileTest, AMessageQuotingControlCharactersIsOneLine) {
+  struct Row {
+    std::string key, shown;
+  };
+  const Row rows[] = {{"a\\nb", "a\\nb"}, {"a\\tb", "a\\tb"}, {"a\\u0001b", "a\\x01b"}, {"a\\u007Fb", "a\\x7fb"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.key);
+    const std::vector<std::string> errors = faults("[view]\n\"" + row.key + "\" = 1\n");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("t.toml:2:1:", 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find("'" + row.shown + "'"), std::string::npos) << errors[0];
+    for (const char c : errors[0]) EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) << errors[0];
+  }
+  surfkit_test::ScratchDir dir;
+  Scene scene;
+  std::vector<std::string> errors;
+  EXPECT_FALSE(load_scene_file("no\nsuch.toml", {}, scene, errors));
+  EXPECT_EQ(errors, std::vector<std::string>{"no\\nsuch.toml: cannot read: " + std::string(std::strerror(ENOENT))});
 }
 
 // toml++ 3.3's whitespace test is undefined for some non-ASCII characters; the
