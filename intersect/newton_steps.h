@@ -75,9 +75,11 @@ inline void evaluate_split(Vector3& f, Matrix3& j, const System& s, const Vector
   const Real h = jacobian_step;
   const Real divisor = Real(2.0) * jacobian_step;
   const Real a = x[0], b = x[1], c = x[2];
+  // The points that share a come first, then those that share b: a surface's
+  // sines and cosines of one parameter come in a row (see MathMemo).
   const Vec3 p = s.first(a, b);
-  const Vec3 pa_plus = s.first(a + h, b), pa_minus = s.first(a - h, b);
   const Vec3 pb_plus = s.first(a, b + h), pb_minus = s.first(a, b - h);
+  const Vec3 pa_plus = s.first(a + h, b), pa_minus = s.first(a - h, b);
   const Vec3 q = s.second(c);
   const Vec3 qc_plus = s.second(c + h), qc_minus = s.second(c - h);
   const Real Vec3::*const component[3] = {&Vec3::x, &Vec3::y, &Vec3::z};

@@ -151,6 +151,33 @@ TEST(RealMathTest, RoundsTheArgumentToDouble) {
   EXPECT_EQ(inf, surfkit::real_abs(-Real(1e300) * Real(1e300)));
 }
 
+// Sine and cosine remember recent arguments: whatever came before, each call
+// gives the library's value for its own argument's bits. Grid values repeated
+// in a shuffled order (many share a remembered slot), then signed zeros and NaN.
+TEST(RealMathTest, RepeatedArgumentsGiveTheLibrarysValue) {
+  std::vector<Real> args;
+  for (int k = 0; k < 300; ++k) args.push_back(Real(k) * Real(0.0213) - 3);
+  std::uint64_t state = 7;
+  for (int k = 0; k < 20000; ++k) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const Real x = args[(state >> 33) % args.size()];
+    const double d = static_cast<double>(x);
+    ASSERT_EQ(Real(runtime(std::sin, d)), surfkit::real_sin(x)) << d;
+    ASSERT_EQ(Real(runtime(std::cos, d)), surfkit::real_cos(x)) << d;
+  }
+  // +0 and -0 are equal numbers whose sines differ in sign.
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_FALSE(std::signbit(surfkit::real_sin(0.0L)));
+    EXPECT_TRUE(std::signbit(surfkit::real_sin(-0.0L)));
+    EXPECT_EQ(1, surfkit::real_cos(-0.0L));
+  }
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_TRUE(std::isnan(surfkit::real_sin(std::numeric_limits<Real>::quiet_NaN())));
+    EXPECT_TRUE(std::isnan(surfkit::real_cos(inf)));
+    EXPECT_EQ(Real(runtime(std::sin, 1e22)), surfkit::real_sin(Real(1e22)));
+  }
+}
+
 TEST(RealMathTest, ResultsAreWidenedDoubles) {
   for (Real x : {Real(0.3), Real(2), Real(5.5), Real(-1.25)}) {
     SCOPED_TRACE(static_cast<double>(x));
