@@ -193,7 +193,7 @@ Outcome load_and_draw(const SceneSource& source, const surfkit::ViewOverride& vi
       loaded = surfkit::load_scene_text(source.body, text_name, {}, scene, errors);
       break;
     case SceneSource::dict:
-      loaded = surfkit::compile_scene_table(source.table, dict_name, scene, errors) && errors.empty();
+      loaded = surfkit::load_scene_table(source.table, dict_name, scene, errors);
       break;
   }
   if (!loaded) return {PyExc_ValueError, joined(errors)};

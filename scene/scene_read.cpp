@@ -230,11 +230,19 @@ bool load_scene_text(std::string_view text, const std::string& display_name, con
                      Scene& scene, std::vector<std::string>& errors) {
   const std::size_t errors_before = errors.size();
   toml::table table;
-  bool ok = parse_scene_toml(text, display_name, table, errors) && apply_scene_input(table, input, errors);
-  if (ok) {
-    ok = compile_scene_table(table, display_name, scene, errors) && errors.size() == errors_before;
-    sort_by_place(errors, errors_before, display_name);
+  const bool ok = parse_scene_toml(text, display_name, table, errors) && apply_scene_input(table, input, errors);
+  if (!ok) {
+    for (std::size_t i = errors_before; i < errors.size(); ++i) errors[i] = one_line(errors[i]);
+    return false;
   }
+  return load_scene_table(table, display_name, scene, errors);
+}
+
+bool load_scene_table(const toml::table& table, const std::string& display_name, Scene& scene,
+                      std::vector<std::string>& errors) {
+  const std::size_t errors_before = errors.size();
+  const bool ok = compile_scene_table(table, display_name, scene, errors) && errors.size() == errors_before;
+  sort_by_place(errors, errors_before, display_name);
   for (std::size_t i = errors_before; i < errors.size(); ++i) errors[i] = one_line(errors[i]);
   return ok;
 }

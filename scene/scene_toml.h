@@ -33,6 +33,11 @@ bool apply_scene_input(toml::table& table, const SceneInput& input, std::vector<
 bool compile_scene_table(const toml::table& table, const std::string& display_name, Scene& scene,
                          std::vector<std::string>& errors);
 
+// compile_scene_table as the reader reports: the errors in the text's order,
+// each on one line; true only when there was none.
+bool load_scene_table(const toml::table& table, const std::string& display_name, Scene& scene,
+                      std::vector<std::string>& errors);
+
 }  // namespace surfkit
 
 #endif

@@ -162,6 +162,14 @@ def test_dict_values_that_toml_cannot_hold_raise_valueerror_naming_the_key(value
         surfkit.render(scene)
 
 
+def test_a_dict_key_with_a_line_break_is_named_on_one_line():
+    scene = demo_dict()
+    scene["view"]["a\nb"] = 1
+    with pytest.raises(ValueError) as raised:
+        surfkit.render(scene)
+    assert "\n" not in str(raised.value) and "'a\\nb'" in str(raised.value)
+
+
 def test_dict_booleans_and_numpy_numbers_are_toml_values(twosurf_image):
     scene = demo_dict()
     scene["view"]["scale"] = np.int16(25)  # as the file's integer
