@@ -10,6 +10,7 @@
 #include <array>
 #include <iterator>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <limits>
 #include <random>
@@ -394,7 +395,20 @@ TEST_F(PatchFileTest, NanKeysStillEnd) {
 
 // Keys rising to a peak and falling again drive the plain recursion about n/2
 // deep. The sort runs on a thread with a 64 KiB stack, which that depth would
-// overflow many times over.
+// overflow many times over; AddressSanitizer's frames are several times larger,
+// so its builds give 1 MiB, still far short of the plain recursion's need.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t sort_stack_bytes = 1024 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr std::size_t sort_stack_bytes = 1024 * 1024;
+#else
+constexpr std::size_t sort_stack_bytes = 64 * 1024;
+#endif
+#else
+constexpr std::size_t sort_stack_bytes = 64 * 1024;
+#endif
+
 void* sort_mountain(void*) {
   surfkit::FileStream* file = surfkit::stream_open("H.DAT", "r+b");
   if (file) {
@@ -414,7 +428,7 @@ TEST_F(PatchFileTest, MountainOrderDoesNotExhaustTheStack) {
 
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, 64 * 1024), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, sort_stack_bytes), 0);
   pthread_t thread;
   ASSERT_EQ(pthread_create(&thread, &attr, sort_mountain, nullptr), 0);
   pthread_join(thread, nullptr);
