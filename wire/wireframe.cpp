@@ -20,12 +20,12 @@ struct MeshPoint {
   bool drawn;
 };
 
-// Q(u, v): the three functions in the order x, y, z, then the projection.
-inline MeshPoint screen_point(const Surface& s, Real u, Real v) {
+// Q(u, v): the three functions in the order x, y, z, then the projection, stored
+// straight into q (a point built in registers and returned was written to the
+// stack in pieces and read back whole: a stalled load per sample).
+inline void screen_point(const Surface& s, Real u, Real v, MeshPoint& q) {
   const Vec3 p = surface_point(s, u, v);
-  MeshPoint q;
   q.drawn = world_to_screen_finite(p.x, p.y, p.z, q.x, q.y);
-  return q;
 }
 
 // One parameter line: `fixed` holds the other parameter, along_u says which runs.
@@ -34,8 +34,9 @@ struct CurveLine {
   Real fixed, from, to, step;
 };
 
-inline MeshPoint curve_point(const Surface& m, const CurveLine& c, Real t) {
-  return c.along_u ? screen_point(m, t, c.fixed) : screen_point(m, c.fixed, t);
+inline void curve_point(const Surface& m, const CurveLine& c, Real t, MeshPoint& q) {
+  if (c.along_u) screen_point(m, t, c.fixed, q);
+  else screen_point(m, c.fixed, t, q);
 }
 
 // ---- Drawing: blocks of samples, projected in any order, drawn in order -----------
@@ -97,11 +98,11 @@ void make_block(void* context, int slot) {
   Real t = b.first_t;
   for (int j = 0; j < b.count; ++j) {
     if (j == 0 && b.starts_curve) {
-      b.point[j] = curve_point(surface, b.curve, b.curve.from);
+      curve_point(surface, b.curve, b.curve.from, b.point[j]);
     } else if (j == b.count - 1 && b.ends_curve) {
-      b.point[j] = curve_point(surface, b.curve, b.curve.to);
+      curve_point(surface, b.curve, b.curve.to, b.point[j]);
     } else {
-      b.point[j] = curve_point(surface, b.curve, t);
+      curve_point(surface, b.curve, t, b.point[j]);
       t = t + b.curve.step;  // as advance adds; the walk ended the loop where it stopped moving
     }
   }
