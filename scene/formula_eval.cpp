@@ -10,16 +10,25 @@ namespace surfkit {
 
 namespace {
 
+// f(x) for one of the language's functions. Sine and cosine, the commonest, are
+// called in place rather than through the pointer: inline, with their memo, they
+// cost a fraction of the call.
+inline Real call_function(Real (*f)(Real), Real x) {
+  if (f == real_cos) return real_cos(x);
+  if (f == real_sin) return real_sin(x);
+  return f(x);
+}
+
 // The value of an instruction that pushes one. u and v are picked by a
 // branch, not from an array: copying an 80-bit value through memory in pieces
 // stalls the store-to-load forwarding and cost more than the rest of the call.
 inline Real leaf_value(const FormulaOp& op, Real u, Real v) {
   switch (op.code) {
     case FormulaCode::variable: return op.variable ? v : u;
-    case FormulaCode::function_of_variable: return op.function(op.variable ? v : u);
-    case FormulaCode::constant_times_function: return op.value * op.function(op.variable ? v : u);
+    case FormulaCode::function_of_variable: return call_function(op.function, op.variable ? v : u);
+    case FormulaCode::constant_times_function: return op.value * call_function(op.function, op.variable ? v : u);
     case FormulaCode::variable_times_function:
-      return (op.second_variable ? v : u) * op.function(op.variable ? v : u);
+      return (op.second_variable ? v : u) * call_function(op.function, op.variable ? v : u);
     default: return op.value;
   }
 }
@@ -42,7 +51,7 @@ Real run(const FormulaOp* op, const FormulaOp* end, Real u, Real v) {
         top = leaf_value(*op, u, v);
         break;
       case FormulaCode::negate: top = -top; break;
-      case FormulaCode::function: top = op->function(top); break;
+      case FormulaCode::function: top = call_function(op->function, top); break;
       case FormulaCode::whole_power: top = formula_whole_power(top, op->whole); break;
       case FormulaCode::constant_times: top = op->value * top; break;
       case FormulaCode::add: top = stack[--depth] + top; break;
