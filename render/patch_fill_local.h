@@ -62,15 +62,14 @@ inline void walk_edge(int xa, int ya, int xb, int yb, Emit&& emit) {
     }
   };
   if (!put()) return;
+  // The minor step chosen without a branch: on a slanted edge it goes either way
+  // about as often, and a branch on it was mispredicted half the time.
+  const int flat = 2 * d, slanted = 2 * (d - D);
   while (a < xe) {
-    if (e < 0) {
-      e += 2 * d;
-      ++a;
-    } else {
-      e += 2 * (d - D);
-      ++a;
-      ++b;
-    }
+    const bool minor = e >= 0;
+    e += minor ? slanted : flat;
+    ++a;
+    b += minor;
     if (!put()) return;
   }
 }

@@ -97,8 +97,12 @@ void fill_rows(ForEachPoint&& for_each_point, Word ink, Word paper, Word pattern
     }
     for_each_point([&](int x, int y) {
       if (y < first || y > end) return;
-      if (x < band_left[y - first]) band_left[y - first] = x;
-      if (x > band_right[y - first]) band_right[y - first] = x;
+      // Stored whether or not they change: a branch per point on the outline's
+      // shape was mispredicted often.
+      int& left = band_left[y - first];
+      int& right = band_right[y - first];
+      left = x < left ? x : left;
+      right = x > right ? x : right;
     });
     for (int y = first; y <= end; ++y) paint_span(y, band_left[y - first], band_right[y - first], colors, dither_phase);
   }
