@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -99,21 +100,14 @@ class PatchSortTest : public surfkit_test::FileTest {
     FileTest::SetUp();
     // The runs of large files go here: nothing may be left in it.
     ASSERT_EQ(mkdir("tmp", 0700), 0);
-    const char* old = std::getenv("TMPDIR");
-    saved_tmpdir_ = old ? old : "";
-    had_tmpdir_ = old != nullptr;
-    setenv("TMPDIR", (dir.path() + "/tmp").c_str(), 1);
+    tmpdir_.emplace(dir.path() + "/tmp");
   }
   void TearDown() override {
     EXPECT_TRUE(surfkit_test::directory_names("tmp").empty());
-    if (had_tmpdir_)
-      setenv("TMPDIR", saved_tmpdir_.c_str(), 1);
-    else
-      unsetenv("TMPDIR");
+    tmpdir_.reset();
     FileTest::TearDown();
   }
-  std::string saved_tmpdir_;
-  bool had_tmpdir_ = false;
+  std::optional<surfkit_test::ScopedTmpdir> tmpdir_;
 };
 
 // Key sets on either side of the memory bound, each sorted by sort_patches and
@@ -184,10 +178,9 @@ TEST_F(PatchSortTest, RandomSmallSetsMatchTheQuicksort) {
 
 // Where the runs cannot be kept, the file is still sorted, by the quicksort.
 TEST_F(PatchSortTest, NoRoomForRunsFallsBackToTheQuicksort) {
-  setenv("TMPDIR", (dir.path() + "/missing").c_str(), 1);
+  const surfkit_test::ScopedTmpdir missing(dir.path() + "/missing");
   const Bytes before = file_of(random_keys(runs_bound + 100, 10));
   EXPECT_TRUE(fast_sorted(before) == quicksorted(before));
-  setenv("TMPDIR", (dir.path() + "/tmp").c_str(), 1);
 }
 
 // Bytes past the last whole record stay where they are, in memory and by runs.

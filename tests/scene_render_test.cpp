@@ -36,6 +36,14 @@ Scene load(const std::string& text) {
   return scene;
 }
 
+// How many pixels of the screen show color.
+int pixels_of(Word color) {
+  int count = 0;
+  for (int y = 0; y < frame_height; ++y)
+    for (int x = 0; x < frame_width; ++x) count += getpixel(static_cast<Word>(x), static_cast<Word>(y)) == color;
+  return count;
+}
+
 class SceneRenderTest : public FileTest {};
 
 // Seen along the x-axis, the world origin projects to the picture plane's origin
@@ -103,26 +111,20 @@ TEST_F(SceneRenderTest, FilesGoToTheCurrentOrTheOutputDirectory) {
 TEST_F(SceneRenderTest, PrivateFilesLeaveNothingBehind) {
   mkdir("tmp", 0755);
   const std::string tmp = dir.path() + "/tmp";
-  const char* old_tmp = std::getenv("TMPDIR");
-  const std::string saved = old_tmp ? old_tmp : "";
-  setenv("TMPDIR", tmp.c_str(), 1);
-  const Scene scene = load(surface_s + "[[layers]]\nkind = \"shaded\"\nsurface = \"s\"\nfiles = \"sub/PIC\"\n"
-                                       "steps = [3, 3]\nstyle = { front_ink = 4, back_ink = 4 }\n"
-                                       "[output]\nimage = \"PIC\"\n");
-  RenderOptions options;
-  options.private_files = true;
-  const SceneStatus drawn = render_scene(scene, options);
-  if (old_tmp)
-    setenv("TMPDIR", saved.c_str(), 1);
-  else
-    unsetenv("TMPDIR");
+  SceneStatus drawn;
+  {
+    const surfkit_test::ScopedTmpdir private_base(tmp);
+    const Scene scene = load(surface_s + "[[layers]]\nkind = \"shaded\"\nsurface = \"s\"\nfiles = \"sub/PIC\"\n"
+                                         "steps = [3, 3]\nstyle = { front_ink = 4, back_ink = 4 }\n"
+                                         "[output]\nimage = \"PIC\"\n");
+    RenderOptions options;
+    options.private_files = true;
+    drawn = render_scene(scene, options);
+  }
   ASSERT_TRUE(drawn.ok) << drawn.message;
   EXPECT_EQ(directory_names(), std::vector<std::string>{"tmp"});
   EXPECT_EQ(directory_names("tmp"), std::vector<std::string>{});
-  int red = 0;
-  for (int y = 0; y < frame_height; ++y)
-    for (int x = 0; x < frame_width; ++x) red += getpixel(static_cast<Word>(x), static_cast<Word>(y)) == 4;
-  EXPECT_GT(red, 0) << "the picture is drawn all the same";
+  EXPECT_GT(pixels_of(4), 0) << "the picture is drawn all the same";
 }
 
 // A TMPDIR so long that the layers' names under it would break the file-name
@@ -130,24 +132,18 @@ TEST_F(SceneRenderTest, PrivateFilesLeaveNothingBehind) {
 TEST_F(SceneRenderTest, PrivateFilesPassOverATmpdirTooLongForTheirNames) {
   const std::string tmp = dir.path() + "/" + std::string(70, 't');
   mkdir(tmp.c_str(), 0755);
-  const char* old_tmp = std::getenv("TMPDIR");
-  const std::string saved = old_tmp ? old_tmp : "";
-  setenv("TMPDIR", tmp.c_str(), 1);
-  const Scene scene = load(surface_s + "[[layers]]\nkind = \"shaded\"\nsurface = \"s\"\nfiles = \"PIC\"\n"
-                                       "steps = [3, 3]\nstyle = { front_ink = 4, back_ink = 4 }\n");
-  RenderOptions options;
-  options.private_files = true;
-  const SceneStatus drawn = render_scene(scene, options);
-  if (old_tmp)
-    setenv("TMPDIR", saved.c_str(), 1);
-  else
-    unsetenv("TMPDIR");
+  SceneStatus drawn;
+  {
+    const surfkit_test::ScopedTmpdir private_base(tmp);
+    const Scene scene = load(surface_s + "[[layers]]\nkind = \"shaded\"\nsurface = \"s\"\nfiles = \"PIC\"\n"
+                                         "steps = [3, 3]\nstyle = { front_ink = 4, back_ink = 4 }\n");
+    RenderOptions options;
+    options.private_files = true;
+    drawn = render_scene(scene, options);
+  }
   ASSERT_TRUE(drawn.ok) << drawn.message;
   EXPECT_EQ(directory_names(tmp), std::vector<std::string>{});
-  int red = 0;
-  for (int y = 0; y < frame_height; ++y)
-    for (int x = 0; x < frame_width; ++x) red += getpixel(static_cast<Word>(x), static_cast<Word>(y)) == 4;
-  EXPECT_GT(red, 0) << "the picture is drawn all the same";
+  EXPECT_GT(pixels_of(4), 0) << "the picture is drawn all the same";
 }
 
 TEST_F(SceneRenderTest, NothingIsDrawnWhenAnOutputIsUnusable) {

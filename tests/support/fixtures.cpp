@@ -32,6 +32,20 @@ ScratchDir::~ScratchDir() {
   if (std::system(cmd.c_str()) != 0) std::perror("rm");
 }
 
+ScopedTmpdir::ScopedTmpdir(const std::string& path) {
+  const char* old = std::getenv("TMPDIR");
+  had_ = old != nullptr;
+  if (had_) saved_ = old;
+  setenv("TMPDIR", path.c_str(), 1);
+}
+
+ScopedTmpdir::~ScopedTmpdir() {
+  if (had_)
+    setenv("TMPDIR", saved_.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+}
+
 void ScreenTest::SetUp() {
   surfkit::set_window_allowed(false);
   int driver = surfkit::detect_driver, mode = 0;

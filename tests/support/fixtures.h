@@ -27,6 +27,19 @@ class ScratchDir {
   std::string path_, previous_;
 };
 
+// TMPDIR set to path while it lives, then as it was (or unset again).
+class ScopedTmpdir {
+ public:
+  explicit ScopedTmpdir(const std::string& path);
+  ~ScopedTmpdir();
+  ScopedTmpdir(const ScopedTmpdir&) = delete;
+  ScopedTmpdir& operator=(const ScopedTmpdir&) = delete;
+
+ private:
+  std::string saved_;
+  bool had_ = false;
+};
+
 // Headless graphics mode on a cleared screen, the view state at its start values.
 class ScreenTest : public ::testing::Test {
  protected:
