@@ -7,9 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
+#include <surfkit/files/stream.h>
 #include <surfkit/scene/scene_toml.h>
 #include <surfkit/scene/toml_parse.h>
 
@@ -254,18 +253,22 @@ std::string read_scene_file(const std::string& path, std::string& text, int& err
     if (S_ISDIR(st.st_mode)) error_number = EISDIR;
     return one_line(path + ": cannot read: " + (S_ISDIR(st.st_mode) ? "it is a directory" : "not a regular file"));
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error_number = errno;
+  // Through the toolkit's stream, which keeps a failing read's errno: a read
+  // that fails part way is an error, never a shorter scene.
+  errno = 0;
+  FileStream* file = stream_open(path.c_str(), "rb");
+  if (!file) {
+    error_number = errno ? errno : EIO;
     return one_line(path + ": cannot read: " + std::strerror(error_number));
   }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) {
-    error_number = errno;
-    return one_line(path + ": cannot read: " + std::strerror(error_number));
-  }
-  text = std::move(bytes).str();
+  std::string bytes;
+  unsigned char chunk[16384];
+  for (std::size_t got; (got = stream_read(file, chunk, sizeof chunk)) > 0;)
+    bytes.append(reinterpret_cast<const char*>(chunk), got);
+  error_number = stream_error(file);
+  stream_close(file);
+  if (error_number != 0) return one_line(path + ": cannot read: " + std::strerror(error_number));
+  text = std::move(bytes);
   return "";
 }
 
