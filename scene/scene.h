@@ -188,8 +188,10 @@ std::string check_scene_outputs(const Scene& scene, const RenderOptions& options
 
 // Whether a file could be written at path (a PNG, say) without drawing
 // anything: its directory exists and is writable, and path is not a directory
-// nor a file that may not be written. "" when it could, else a message.
-std::string check_output_file(const std::string& path);
+// nor a file that may not be written. An existing device or FIFO passes only
+// with written_into (save_png writes into one; the toolkit's files replace
+// theirs). "" when it could, else a message.
+std::string check_output_file(const std::string& path, bool written_into = false);
 
 }  // namespace surfkit
 

@@ -146,7 +146,7 @@ std::string check_outputs(const Scene& scene, const Places& places, bool private
       return problem;
   }
   if (!scene.output.png.empty() && scene.output.png != "-") {
-    if (std::string problem = check_output_file(places.join_path(scene.output.png)); !problem.empty())
+    if (std::string problem = check_output_file(places.join_path(scene.output.png), true); !problem.empty())
       return problem;
   }
   return "";
@@ -249,7 +249,7 @@ std::string draw_scene(const Scene& scene, const Places& places, const RenderOpt
 
 }  // namespace
 
-std::string check_output_file(const std::string& path) {
+std::string check_output_file(const std::string& path, bool written_into) {
   if (path.empty()) return "no file name given";
   const std::string dir = directory_of(path);
   struct stat st;
@@ -260,7 +260,7 @@ std::string check_output_file(const std::string& path) {
     return "cannot write '" + path + "': directory '" + dir + "': " + std::strerror(errno);
   if (stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return "cannot write '" + path + "': it is a directory";
-    if (!S_ISREG(st.st_mode)) return "cannot write '" + path + "': it is not a regular file";
+    if (!S_ISREG(st.st_mode) && !written_into) return "cannot write '" + path + "': it is not a regular file";
     if (access(path.c_str(), W_OK) != 0) return "cannot write '" + path + "': " + std::strerror(errno);
   }
   return "";

@@ -4,10 +4,14 @@
 // made before anything is drawn, and what it leaves of the process's settings.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <surfkit/platform/graphics.h>
@@ -206,6 +210,31 @@ TEST_F(SceneRenderTest, CheckOutputFile) {
   const Row rows[] = {{"new.png", true}, {"f", true},        {"d/new.png", true}, {"d", false},
                       {"f/x.png", false}, {"no/x.png", false}, {"", false}};
   for (const Row& row : rows) EXPECT_EQ(check_output_file(row.path).empty(), row.usable) << row.path;
+  // A FIFO is written into by the PNG writer, never replaced by the toolkit's files.
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  EXPECT_NE(check_output_file("fifo"), "");
+  EXPECT_EQ(check_output_file("fifo", true), "");
+  EXPECT_NE(check_output_file("d", true), "") << "a directory is never written into";
+}
+
+// A scene's PNG may go to a FIFO, as save_png writes into one: the whole PNG
+// arrives at its reader.
+TEST_F(SceneRenderTest, PngIntoAFifo) {
+  ASSERT_EQ(mkfifo("out.png", 0600), 0);
+  std::vector<unsigned char> got;
+  std::thread reader([&] { got = read_file("out.png"); });
+  const Scene scene = load("[[layers]]\nkind = \"point\"\ncolor = 4\n[output]\npng = \"out.png\"\n");
+  const SceneStatus drawn = render_scene(scene, RenderOptions{});
+  if (!drawn.ok) {
+    const int unblock = open("out.png", O_WRONLY);  // the reader waits for a writer
+    if (unblock >= 0) close(unblock);
+  }
+  reader.join();
+  ASSERT_TRUE(drawn.ok) << drawn.message;
+  const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  ASSERT_GT(got.size(), sizeof signature);
+  EXPECT_EQ(std::memcmp(got.data(), signature, sizeof signature), 0);
+  EXPECT_EQ(got[got.size() - 8], 'I') << "ends with its IEND chunk";
 }
 
 }  // namespace
