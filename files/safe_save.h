@@ -6,6 +6,9 @@
 // make unnamed files, a named temporary file beside the target takes its place,
 // removed if SIGINT, SIGTERM, SIGHUP or SIGXFSZ ends the process meanwhile. A
 // save that fails half way leaves the old file as it was and no temporary file.
+// Those signals are blocked on the saving thread between such steps; the
+// toolkit's workers block them always; a host's other threads must block them
+// for the promise to hold there too.
 //
 // What this costs a caller: a save also fails (and keeps the old file) where the
 // directory refuses a new file or lacks room for both copies at once, even if

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -183,9 +184,17 @@ void forget_workers_in_child() {
 }
 
 void start_helpers(int helpers) {
+  if (pool.started >= helpers) return;
   if (pool.started == 0) pthread_atfork(nullptr, nullptr, forget_workers_in_child);
+  // Workers take no signal (they inherit this mask): one sent to the process
+  // reaches a thread of the program's own, where its handlers, and the file
+  // routines' guards around naming a file, expect it.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
   for (; pool.started < helpers; ++pool.started)
     pool.threads[pool.started] = std::thread(worker_main, pool.started, pool.generation.load());
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 // Closes the loop to the workers and waits until none is inside it.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -156,6 +157,36 @@ TEST_F(WorkersTest, MakesRunOnSeveralThreadsAtOnce) {
   EXPECT_TRUE(surfkit::ordered_end());
   EXPECT_FALSE(waited_out.load());
   EXPECT_NE(maker[0], maker[1]);
+}
+
+// A signal sent to the process never lands on a worker: they block every one.
+TEST_F(WorkersTest, WorkersBlockEverySignal) {
+  surfkit::set_worker_threads(4);
+  static std::atomic<int> on_workers, unblocked;
+  static std::thread::id drawing;
+  on_workers = unblocked = 0;
+  drawing = std::this_thread::get_id();
+  auto make = [](void*, int) {
+    if (std::this_thread::get_id() == drawing) return;
+    ++on_workers;
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGUSR1})
+      if (!sigismember(&mask, signal)) ++unblocked;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));  // leave items to the others
+  };
+  auto use = [](void*, int) { return true; };
+  surfkit::ordered_begin(64, make, use, nullptr);
+  for (int k = 0; k < 256; ++k) {
+    surfkit::ordered_slot();
+    surfkit::ordered_list();
+  }
+  EXPECT_TRUE(surfkit::ordered_end());
+  ASSERT_GT(on_workers.load(), 0);
+  EXPECT_EQ(unblocked.load(), 0);
+  sigset_t mask;
+  pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+  EXPECT_FALSE(sigismember(&mask, SIGINT)) << "the drawing thread's mask is its own";
 }
 
 TEST_F(WorkersTest, ManyLoopsInARowWithChangingSettings) {
