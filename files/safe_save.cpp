@@ -116,16 +116,6 @@ void sync_directory(const char* target) {
 
 bool named_only = false;  // the test seam: as on a filesystem without unnamed files
 
-// The signals whose default action would end the process between two steps
-// that must not be parted (creating a named file and keeping it for removal,
-// linking a file and renaming the link).
-sigset_t cleanup_signal_set() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) sigaddset(&set, signal);
-  return set;
-}
-
 // The target's directory as a path to open: its directory part, or ".".
 void directory_of(const char* target, char (&out)[PATH_MAX]) {
   const std::size_t length = directory_length(target);
@@ -182,7 +172,7 @@ int link_descriptor(int descriptor, const char* name) {
 // a name). The signals wait until both steps are done, so none but SIGKILL
 // can leave that link behind.
 int name_unnamed(int descriptor, const char* target) {
-  const sigset_t block = cleanup_signal_set();
+  const sigset_t block = temporary_cleanup_signals();
   sigset_t old;
   pthread_sigmask(SIG_BLOCK, &block, &old);
   int named = link_descriptor(descriptor, target) == 0 ? 1 : 0;
@@ -221,7 +211,7 @@ int create_named(const char* target, char (&temporary)[PATH_MAX], int& kept) {
   }
   std::memcpy(temporary, target, directory);
   std::memcpy(temporary + directory, save_temporary_pattern, pattern_length + 1);
-  const sigset_t block = cleanup_signal_set();
+  const sigset_t block = temporary_cleanup_signals();
   sigset_t old;
   pthread_sigmask(SIG_BLOCK, &block, &old);
   const int descriptor = mkostemp(temporary, O_CLOEXEC);

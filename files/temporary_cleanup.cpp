@@ -27,7 +27,7 @@ Slot slots[slot_count];
 std::mutex guard;  // slots' claiming and the handlers' installation
 int kept = 0;
 struct sigaction previous[signal_count];
-bool installed[signal_count];
+std::atomic<bool> installed[signal_count];  // written by a handler too
 
 int signal_index(int signal) {
   for (int i = 0; i < signal_count; ++i)
@@ -81,6 +81,13 @@ void remove_handlers() {
 }
 
 }  // namespace
+
+sigset_t temporary_cleanup_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : cleanup_signals) sigaddset(&set, signal);
+  return set;
+}
 
 int keep_temporary(const char* path) {
   const std::size_t length = strnlen(path, PATH_MAX);

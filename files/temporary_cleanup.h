@@ -7,7 +7,13 @@
 #ifndef SURFKIT_FILES_TEMPORARY_CLEANUP_H
 #define SURFKIT_FILES_TEMPORARY_CLEANUP_H
 
+#include <csignal>
+
 namespace surfkit {
+
+// Those signals as a set, for blocking them where a step must not be parted
+// from the next (a named file and its keeping, a link and its rename).
+sigset_t temporary_cleanup_signals();
 
 // Keeps path (copied) for removal on those signals; a slot number for
 // release_temporary, or -1 when every slot is taken (then it is not kept).
