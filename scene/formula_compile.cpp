@@ -32,10 +32,6 @@ struct Token {
   bool out_of_range = false;  // a bad number because it is beyond double's range
 };
 
-// Character classes in ASCII, whatever the locale.
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_name_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool is_name_char(char c) { return is_name_start(c) || is_digit(c); }
 bool is_printable(unsigned char c) { return c >= 0x20 && c < 0x7F; }
 
 // The operators whose right operand may be fused into them as a constant or a variable.

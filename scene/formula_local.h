@@ -22,6 +22,19 @@ struct FormulaFunction {
 // Every function of the language; null when name is none of them.
 const FormulaFunction* find_formula_function(std::string_view name);
 
+// Character classes of names and numbers in ASCII, whatever the locale.
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool is_name_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+inline bool is_name_char(char c) { return is_name_start(c) || is_digit(c); }
+
+// Whether text is one name as formulas write them.
+inline bool is_formula_name(std::string_view text) {
+  if (text.empty() || !is_name_start(text[0])) return false;
+  for (const char c : text)
+    if (!is_name_char(c)) return false;
+  return true;
+}
+
 // Through the double library: both arguments rounded to double, the result widened back.
 Real formula_pow(Real x, Real y);
 Real formula_atan2(Real y, Real x);

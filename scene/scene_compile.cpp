@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <surfkit/files/file_name.h>
+#include <surfkit/scene/formula_local.h>
 #include <surfkit/scene/scene_values.h>
 
 namespace surfkit {
@@ -14,16 +15,9 @@ namespace {
 // may take: finer steps would run for hours.
 constexpr Real max_curve_samples = 10'000'000;
 
-constexpr const char* reserved_names[] = {"u",     "v",     "pi",   "e",     "sin",  "cos",   "tan",
-                                          "asin",  "acos",  "atan", "atan2", "sinh", "cosh",  "tanh",
-                                          "exp",   "log",   "log10", "sqrt", "abs",  "pow",   "floor",
-                                          "ceil",  "min",   "max"};
-
-bool is_identifier(std::string_view name) {
-  if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
-  for (const char c : name)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
-  return true;
+// Names a constant may not take: the variables, the built-in constants and the functions.
+bool reserved_name(std::string_view name) {
+  return name == "u" || name == "v" || name == "pi" || name == "e" || find_formula_function(name) != nullptr;
 }
 
 // Whether repeated additions of step to values up to magnitude of the ends advance.
@@ -42,9 +36,7 @@ struct Compiler {
     std::vector<std::pair<const toml::key*, const toml::node*>> pending;
     for (const auto& [key, value] : table) {
       const std::string name(key.str());
-      bool reserved = false;
-      for (const char* n : reserved_names) reserved = reserved || name == n;
-      if (!is_identifier(name) || reserved) {
+      if (!is_formula_name(name) || reserved_name(name)) {
         r.fail_at(scene_place(key.source(), r.name),
                   "a constant's name must be a name of letters, digits and '_' that is not u, v, pi, e or a "
                   "function, not '" +
@@ -349,20 +341,7 @@ struct Compiler {
     auto keys = [&](std::initializer_list<std::string_view> own) {
       std::vector<std::string_view> all(place_keys);
       all.insert(all.end(), own.begin(), own.end());
-      // known_keys takes a list: check by hand against the joined one.
-      bool ok = true;
-      std::string list;
-      for (const std::string_view a : all) list += (list.empty() ? "" : ", ") + std::string(a);
-      for (const auto& [key, value] : *t) {
-        bool known = false;
-        for (const std::string_view a : all) known = known || key.str() == a;
-        if (!known) {
-          r.fail_at(scene_place(key.source(), r.name), "unknown key '" + std::string(key.str()) + "' in a " + kind +
-                                                           " layer (known: " + list + ")");
-          ok = false;
-        }
-      }
-      return ok;
+      r.known_keys(*t, "a " + kind + " layer", all);
     };
     if (kind == "shaded") {
       layer.kind = LayerKind::shaded;

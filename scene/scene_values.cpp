@@ -61,7 +61,7 @@ void SceneReader::fail_at(const std::string& where, const std::string& what) con
 }
 
 bool SceneReader::known_keys(const toml::table& table, const std::string& path,
-                             std::initializer_list<std::string_view> allowed) const {
+                             const std::vector<std::string_view>& allowed) const {
   bool ok = true;
   for (const auto& [key, value] : table) {
     bool known = false;

@@ -4,7 +4,6 @@
 #ifndef SURFKIT_SCENE_SCENE_VALUES_H
 #define SURFKIT_SCENE_SCENE_VALUES_H
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +23,7 @@ struct SceneReader {
 
   // Reports each key of table not in allowed; false when there was one.
   bool known_keys(const toml::table& table, const std::string& path,
-                  std::initializer_list<std::string_view> allowed) const;
+                  const std::vector<std::string_view>& allowed) const;
 
   // A number: an integer, a float or a constant formula in a string; finite.
   bool number(const toml::node& node, const std::string& path, Real& out) const;
