@@ -104,6 +104,19 @@ TEST(SceneFileTest, ConstantsMayUseEachOtherInAnyOrder) {
   EXPECT_EQ(errors[1].rfind("t.toml:3:6:", 0), 0u) << errors[1];
 }
 
+// A constant is named as formulas name things, and not as a variable, a
+// built-in constant or a function: such a name could never be used.
+TEST(SceneFileTest, AConstantsNameMustBeUsableInAFormula) {
+  for (const char* name : {"u", "v", "pi", "e", "sin", "atan2", "log10", "max", "\"2a\"", "\"a-b\"", "\"\xc3\xa9\""}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::string> errors = faults(std::string("[constants]\n") + name + " = 1\n" + surface_s);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("t.toml:2:1: a constant's name must be", 0), 0u) << errors[0];
+  }
+  const Scene scene = load("[constants]\n_k = 1\nsinh2 = 2\nE = 3\n" + surface_s);
+  EXPECT_EQ(scene.constants.size(), 3u);
+}
+
 TEST(SceneFileTest, SurfacesAreFormulasOfUAndV) {
   const Scene scene =
       load("[constants]\nk = 2\n[surfaces.s]\nx = \"k*cos(u)\"\ny = 1.5\nz = 7\nu = [\"-pi\", 3]\nv = [4, -4]\n");
