@@ -38,9 +38,8 @@ struct PngSink {
 // Writes all count bytes to the sink; false on a failure, recorded in sink.error.
 bool sink_write(PngSink& sink, const unsigned char* bytes, std::size_t count) {
   if (sink.stream) {
-    errno = 0;
     if (stream_write(sink.stream, bytes, count) == count) return true;
-    sink.error = errno ? errno : EIO;
+    sink.error = stream_error(sink.stream) ? stream_error(sink.stream) : EIO;
     return false;
   }
   while (count > 0) {
@@ -58,12 +57,7 @@ bool sink_write(PngSink& sink, const unsigned char* bytes, std::size_t count) {
 
 #if SURFKIT_WITH_LIBPNG
 
-const char* png_failure_text = "";  // libpng's own message when no write failed
-
-[[noreturn]] void on_png_error(png_structp png, png_const_charp message) {
-  png_failure_text = message;
-  png_longjmp(png, 1);
-}
+[[noreturn]] void on_png_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void on_png_warning(png_structp, png_const_charp) {}  // the library prints nothing
 
 void on_png_write(png_structp png, png_bytep data, png_size_t length) {
@@ -74,7 +68,6 @@ void on_png_flush(png_structp) {}  // the sink is flushed once, at the end
 // libpng's part, from the header to the end chunk. Kept apart so that its
 // longjmp unwinds no frame that holds C++ objects. row holds (width·scale + 1) / 2 bytes.
 bool encode_png(PngSink& sink, const std::uint8_t* indices, int width, int height, int scale, png_byte* row) {
-  png_failure_text = "out of memory";
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_png_error, on_png_warning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -112,7 +105,8 @@ bool encode_png(PngSink& sink, const std::uint8_t* indices, int width, int heigh
   return true;
 }
 
-// Encodes into sink; on failure records the reason (the write's errno, else libpng's text).
+// Encodes into sink; on failure records the reason: the write's errno, or that
+// libpng could not encode (out of memory, a size beyond its limits).
 int encode_or_fail(const char* routine, const char* path, PngSink& sink, const std::uint8_t* indices, int width,
                    int height, int scale) {
   std::vector<png_byte> row(static_cast<std::size_t>((width * scale + 1) / 2));
