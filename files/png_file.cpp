@@ -28,15 +28,21 @@ namespace surfkit {
 
 namespace {
 
-// Where the encoded bytes go: a stream of a safe save, or a descriptor written directly.
+// Where the encoded bytes go: a stream of a safe save, a descriptor written
+// directly, or memory.
 struct PngSink {
-  FileStream* stream;  // null when writing to descriptor
+  FileStream* stream;  // null when writing to descriptor or memory
   int descriptor;
   int error;           // errno of the first failed write, or EIO when there was none
+  std::vector<unsigned char>* memory;  // non-null: the bytes are appended here
 };
 
 // Writes all count bytes to the sink; false on a failure, recorded in sink.error.
 bool sink_write(PngSink& sink, const unsigned char* bytes, std::size_t count) {
+  if (sink.memory) {
+    sink.memory->insert(sink.memory->end(), bytes, bytes + count);
+    return true;
+  }
   if (sink.stream) {
     if (stream_write(sink.stream, bytes, count) == count) return true;
     sink.error = stream_error(sink.stream) ? stream_error(sink.stream) : EIO;
@@ -130,8 +136,24 @@ int encode_or_fail(const char*, const char*, PngSink&, const std::uint8_t*, int,
 // redirection would; a FIFO's open waits for its reader.
 int write_direct(const char* routine, const char* path, int descriptor, const std::uint8_t* indices, int width,
                  int height, int scale) {
-  PngSink sink = {nullptr, descriptor, 0};
+  PngSink sink = {nullptr, descriptor, 0, nullptr};
   return encode_or_fail(routine, path, sink, indices, width, height, scale);
+}
+
+// Whether libpng is there and the picture's size can be written; else the
+// reason is recorded (naming path, which may be null).
+bool encodable(const char* routine, const char* path, const std::uint8_t* indices, int width, int height,
+               int scale) {
+  if (!png_available()) {
+    set_failure(routine, "PNG output is not built in (no libpng)", nullptr, 0);
+    return false;
+  }
+  if (!indices || width < 1 || height < 1 || scale < 1 || std::int64_t{width} * scale > png_max_side ||
+      std::int64_t{height} * scale > png_max_side) {
+    set_failure(routine, path ? "picture size out of range for" : "picture size out of range", path, 0);
+    return false;
+  }
+  return true;
 }
 
 int write_png_as(const char* routine, const char* path, const std::uint8_t* indices, int width, int height,
@@ -144,11 +166,7 @@ int write_png_as(const char* routine, const char* path, const std::uint8_t* indi
     set_failure(routine, "no file name given", nullptr, 0);
     return 0;
   }
-  if (!indices || width < 1 || height < 1 || scale < 1 || std::int64_t{width} * scale > png_max_side ||
-      std::int64_t{height} * scale > png_max_side) {
-    set_failure(routine, "picture size out of range for", path, 0);
-    return 0;
-  }
+  if (!encodable(routine, path, indices, width, height, scale)) return 0;
 
   if (std::strcmp(path, "-") == 0) {
     std::fflush(stdout);  // whatever the program printed before stays in front
@@ -187,7 +205,7 @@ int write_png_as(const char* routine, const char* path, const std::uint8_t* indi
     set_failure(routine, "cannot create", path, errno ? errno : EINVAL);
     return 0;
   }
-  PngSink sink = {stream, -1, 0};
+  PngSink sink = {stream, -1, 0, nullptr};
   if (!encode_or_fail(routine, path, sink, indices, width, height, scale)) {
     safe_save_abort(save);
     return 0;
@@ -210,6 +228,15 @@ int save_png(const char* path, int scale) {
 
 int write_png(const char* path, const std::uint8_t* indices, int width, int height, int scale) {
   return write_png_as("write_png", path, indices, width, height, scale);
+}
+
+int encode_png_bytes(const std::uint8_t* indices, int width, int height, int scale, std::vector<unsigned char>& out) {
+  out.clear();
+  if (!encodable("encode_png_bytes", nullptr, indices, width, height, scale)) return 0;
+  PngSink sink = {nullptr, -1, 0, &out};
+  if (encode_or_fail("encode_png_bytes", "memory", sink, indices, width, height, scale)) return 1;
+  out.clear();
+  return 0;
 }
 
 int same_file(const char* a, const char* b) {

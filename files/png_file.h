@@ -18,6 +18,7 @@
 #define SURFKIT_FILES_PNG_FILE_H
 
 #include <cstdint>
+#include <vector>
 
 namespace surfkit {
 
@@ -34,6 +35,10 @@ int save_png(const char* path, int scale);
 // Writes width x height colour indices, row by row from the top (only the low 4
 // bits of each count), as a PNG at path. 1 or 0 as save_png.
 int write_png(const char* path, const std::uint8_t* indices, int width, int height, int scale);
+
+// The PNG write_png would write, into out (emptied on failure), for a caller
+// that keeps it in memory. 1 or 0 as write_png.
+int encode_png_bytes(const std::uint8_t* indices, int width, int height, int scale, std::vector<unsigned char>& out);
 
 // 1 when both paths exist and name one file (same device and inode, links
 // followed), so that writing one would destroy the other; "-" stands for

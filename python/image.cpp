@@ -4,10 +4,7 @@
 
 #include <pybind11/numpy.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <surfkit/files/png_file.h>
@@ -93,8 +90,7 @@ Colours read_picture(const py::handle& image, const char* routine) {
 void write_png(const Colours& colours, const std::string& path, int scale) {
   std::string reason;
   {
-    py::gil_scoped_release unlocked;
-    std::lock_guard<std::mutex> hold(toolkit_lock());  // the writer keeps libpng's message in a global
+    py::gil_scoped_release unlocked;  // the writer keeps no state but the thread's failure reason
     if (!surfkit::write_png(path.c_str(), colours.values.data(), static_cast<int>(colours.shape[1]),
                             static_cast<int>(colours.shape[0]), scale))
       reason = surfkit::failure_reason();
@@ -125,29 +121,13 @@ py::object png_bytes(const py::object& self) {
   } catch (const py::type_error&) {
     return py::none();
   }
-  // Through the one PNG writer, which writes files: a private directory, removed after.
-  const char* tmp = std::getenv("TMPDIR");
-  std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/surfkit-XXXXXX";
-  if (!mkdtemp(dir.data())) {
-    PyErr_SetFromErrno(PyExc_OSError);
+  std::vector<unsigned char> data;
+  if (!surfkit::encode_png_bytes(colours.values.data(), static_cast<int>(colours.shape[1]),
+                                 static_cast<int>(colours.shape[0]), 1, data)) {
+    PyErr_SetString(PyExc_OSError, surfkit::failure_reason());
     throw py::error_already_set();
   }
-  const std::string path = dir + "/image.png";
-  std::string data;
-  try {
-    write_png(colours, path, 1);
-  } catch (...) {
-    rmdir(dir.c_str());
-    throw;
-  }
-  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-    char chunk[65536];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) data.append(chunk, n);
-    std::fclose(file);
-  }
-  unlink(path.c_str());
-  rmdir(dir.c_str());
-  return py::bytes(data);
+  return py::bytes(reinterpret_cast<const char*>(data.data()), data.size());
 }
 
 }  // namespace

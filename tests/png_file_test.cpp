@@ -112,6 +112,20 @@ TEST_F(PngFileTest, PixelsAtEveryScale) {
   EXPECT_EQ(directory_names(), std::vector<std::string>{"p.png"});  // no temporary file left
 }
 
+// In memory, the very bytes a file gets; a size out of range fails and leaves out empty.
+TEST_F(PngFileTest, BytesInMemoryAreTheFilesBytes) {
+  std::vector<unsigned char> bytes = {1, 2, 3};
+  for (int scale : {1, 3}) {
+    ASSERT_EQ(surfkit::encode_png_bytes(kIndices, kWidth, kHeight, scale, bytes), 1) << surfkit::failure_reason();
+    expect_shows_indices(bytes, scale);
+    ASSERT_EQ(surfkit::write_png("p.png", kIndices, kWidth, kHeight, scale), 1);
+    EXPECT_TRUE(bytes == read_file("p.png"));
+  }
+  EXPECT_EQ(surfkit::encode_png_bytes(kIndices, kWidth, kHeight, 0, bytes), 0);
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_STREQ(surfkit::failure_reason(), "encode_png_bytes: picture size out of range");
+}
+
 // save_png writes the screen: a few plotted pixels come back where they were drawn.
 TEST_F(PngFileTest, SavePngWritesTheScreen) {
   surfkit::set_window_allowed(false);
