@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include <surfkit/render/patch_fill.h>
 
@@ -23,6 +24,42 @@ struct OutlineRecord {
 };
 extern OutlineRecord outline_record;  // defined with point_buffer
 
+// One edge in the frame its walk uses: ordered by x, a falling edge mirrored
+// in y, a steep one with x and y exchanged, so that it walks D steps along its
+// major axis and rises d <= D along its minor one.
+struct EdgeRows {
+  int y_lo, y_hi;          // the screen rows its points occupy
+  int xs, ys, D, d, X, Y;  // start, major and minor extent, mirror sums (X and Y undo the mirroring)
+  bool falling, shallow;
+};
+
+inline EdgeRows edge_rows(int xa, int ya, int xb, int yb) {
+  int xs = xa, ys = ya, xe = xb, ye = yb;
+  if (xa > xb) xs = xb, ys = yb, xe = xa, ye = ya;
+  EdgeRows e;
+  e.X = xs + xe;
+  e.Y = ys + ye;
+  e.falling = ys > ye;
+  if (e.falling) std::swap(ys, ye);
+  e.shallow = (ye - ys) <= (xe - xs);  // a slope of exactly 1 is shallow
+  if (!e.shallow) {
+    std::swap(xs, ys);
+    std::swap(xe, ye);
+  }
+  e.xs = xs;
+  e.ys = ys;
+  e.D = xe - xs;
+  e.d = ye - ys;
+  if (e.shallow) {
+    e.y_lo = e.falling ? e.Y - ys - e.d : ys;
+    e.y_hi = e.falling ? e.Y - ys : ys + e.d;
+  } else {
+    e.y_lo = xs;
+    e.y_hi = xs + e.D;
+  }
+  return e;
+}
+
 // The points of the segment (xa, ya)-(xb, yb), both ends included, in the order
 // rasterize_edge stores them, handed to emit(x, y); an emit that returns bool
 // ends the walk by returning false. Integer midpoint algorithm in int: every
@@ -30,27 +67,11 @@ extern OutlineRecord outline_record;  // defined with point_buffer
 // ends' coordinates, so it fits a word again.
 template <class Emit>
 inline void walk_edge(int xa, int ya, int xb, int yb, Emit&& emit) {
-  // Order by x; X and Y undo the mirroring below.
-  int xs = xa, ys = ya, xe = xb, ye = yb;
-  if (xa > xb) {
-    xs = xb, ys = yb, xe = xa, ye = ya;
-  }
-  const int X = xs + xe, Y = ys + ye;
-  const bool falling = ys > ye;
-  if (falling) {
-    const int t = ys;
-    ys = ye, ye = t;
-  }
-  const bool shallow = (ye - ys) <= (xe - xs);  // a slope of exactly 1 is shallow
-  if (!shallow) {
-    int t = xs;
-    xs = ys, ys = t;
-    t = xe;
-    xe = ye, ye = t;
-  }
-  const int D = xe - xs, d = ye - ys;  // major and minor extent, 0 <= d <= D
+  const EdgeRows f = edge_rows(xa, ya, xb, yb);
+  const int X = f.X, Y = f.Y, D = f.D, d = f.d, xe = f.xs + f.D;
+  const bool falling = f.falling, shallow = f.shallow;
   int e = 2 * d - D;
-  int a = xs, b = ys;
+  int a = f.xs, b = f.ys;
   auto put = [&]() -> bool {
     const int x = shallow ? a : (falling ? X - b : b);  // a steep falling edge is mirrored in x
     const int y = shallow ? (falling ? Y - b : b) : a;
@@ -80,14 +101,6 @@ inline void walk_edge(int xa, int ya, int xb, int yb, Emit&& emit) {
 // fill of an outline too long for the point buffer costs nothing for rows off
 // the screen. The results are those of the walk, point for point.
 
-// One edge as walk_edge orders it.
-struct EdgeRows {
-  int y_lo, y_hi;          // the screen rows its points occupy
-  int xs, ys, D, d, X, Y;  // walk_edge's frame: start, major and minor extent, mirror sums
-  bool falling, shallow;
-};
-
-EdgeRows edge_rows(int xa, int ya, int xb, int yb);
 // The least and greatest x of the edge's points on row y (y_lo <= y <= y_hi).
 void edge_row_extent(const EdgeRows& e, int y, int& lo, int& hi);
 // The span fill_triangle gives row y of the outline of three edges: left from

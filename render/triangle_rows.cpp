@@ -133,34 +133,6 @@ i64 two_edge_spans(const EdgeRows (&edges)[3], const EdgeRows& a, const EdgeRows
 
 }  // namespace
 
-EdgeRows edge_rows(int xa, int ya, int xb, int yb) {
-  // The frame walk_edge sets up, step by step.
-  int xs = xa, ys = ya, xe = xb, ye = yb;
-  if (xa > xb) xs = xb, ys = yb, xe = xa, ye = ya;
-  EdgeRows e;
-  e.X = xs + xe;
-  e.Y = ys + ye;
-  e.falling = ys > ye;
-  if (e.falling) std::swap(ys, ye);
-  e.shallow = (ye - ys) <= (xe - xs);
-  if (!e.shallow) {
-    std::swap(xs, ys);
-    std::swap(xe, ye);
-  }
-  e.xs = xs;
-  e.ys = ys;
-  e.D = xe - xs;
-  e.d = ye - ys;
-  if (e.shallow) {
-    e.y_lo = e.falling ? e.Y - ys - e.d : ys;
-    e.y_hi = e.falling ? e.Y - ys : ys + e.d;
-  } else {
-    e.y_lo = xs;
-    e.y_hi = xs + e.D;
-  }
-  return e;
-}
-
 void edge_row_extent(const EdgeRows& e, int y, int& lo, int& hi) {
   if (!e.shallow) {
     const i64 b = e.ys + step_offset(e, i64{y} - e.xs);
