@@ -167,13 +167,13 @@ TEST_F(WorkersTest, WorkersBlockEverySignal) {
   on_workers = unblocked = 0;
   drawing = std::this_thread::get_id();
   auto make = [](void*, int) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));  // long enough for workers to take items
     if (std::this_thread::get_id() == drawing) return;
     ++on_workers;
     sigset_t mask;
     pthread_sigmask(SIG_BLOCK, nullptr, &mask);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGUSR1})
       if (!sigismember(&mask, signal)) ++unblocked;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));  // leave items to the others
   };
   auto use = [](void*, int) { return true; };
   surfkit::ordered_begin(64, make, use, nullptr);
