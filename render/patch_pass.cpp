@@ -77,6 +77,12 @@ bool write_slot(void* context, int slot) {
 
 void start_box(const SurfacePatches& s, Box& box) { box = point_box(surface_point(s.surface, s.u_min, s.v_min)); }
 
+bool grid_makes_patches(const SurfacePatches& s) {
+  const Real du = (s.u_max - s.u_min) / view_state.steps_u, dv = (s.v_max - s.v_min) / view_state.steps_v;
+  return ends_finite(s.u_min, s.u_max) && ends_finite(s.v_min, s.v_max) && step_moves(s.u_min, du) &&
+         step_moves(s.v_min, dv);
+}
+
 int write_surface_patches(FileStream* file, const SurfacePatches& s, Box& box) {
   const Real steps_u = view_state.steps_u, steps_v = view_state.steps_v;
   Grid g;
@@ -84,8 +90,7 @@ int write_surface_patches(FileStream* file, const SurfacePatches& s, Box& box) {
   g.dv = (s.v_max - s.v_min) / steps_v;
   g.half_du = (s.u_max - s.u_min) / (Real(2.0) * steps_u);
   g.half_dv = (s.v_max - s.v_min) / (Real(2.0) * steps_v);
-  if (!ends_finite(s.u_min, s.u_max) || !ends_finite(s.v_min, s.v_max)) return 1;
-  if (!step_moves(s.u_min, g.du) || !step_moves(s.v_min, g.dv)) return 1;
+  if (!grid_makes_patches(s)) return 1;
 
   // Columns of rising u, rows of rising v within a column; ends at the first
   // record that cannot be written.

@@ -17,21 +17,16 @@
 #include <surfkit/render/patch_file.h>
 #include <surfkit/render/render_local.h>
 #include <surfkit/view/failure.h>
-#include <surfkit/view/stepping.h>
 
 namespace surfkit {
 
 namespace {
 
 // How many records the grid of one surface gives: columns times rows, each the
-// largest whole number not above its step count + 1/2; none where the stepping
-// makes no pass (the rules of write_surface_patches).
+// largest whole number not above its step count + 1/2; none where the grid makes no patch.
 Real grid_records(const SurfacePatches& s) {
-  const Real steps_u = view_state.steps_u, steps_v = view_state.steps_v;
-  if (!ends_finite(s.u_min, s.u_max) || !ends_finite(s.v_min, s.v_max)) return 0;
-  if (!step_moves(s.u_min, (s.u_max - s.u_min) / steps_u) || !step_moves(s.v_min, (s.v_max - s.v_min) / steps_v))
-    return 0;
-  return std::floor(steps_u + Real(0.5)) * std::floor(steps_v + Real(0.5));
+  if (!grid_makes_patches(s)) return 0;
+  return std::floor(view_state.steps_u + Real(0.5)) * std::floor(view_state.steps_v + Real(0.5));
 }
 
 // Refuses, with the reason recorded, a grid that cannot be written whole: step

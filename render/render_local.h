@@ -20,6 +20,10 @@ struct SurfacePatches {
 // The box reduced to the single point of the surface at (u_min, v_min).
 void start_box(const SurfacePatches& surface, Box& box);
 
+// Whether the view's grid over the surface makes any patch: finite ends and
+// steps that move the parameters (else write_surface_patches writes nothing).
+bool grid_makes_patches(const SurfacePatches& surface);
+
 // Cuts the surface into patches on the view's grid and writes one record per
 // patch, folding every corner into box as it is made. 1, or 0 as soon as a
 // record cannot be written.
