@@ -10,6 +10,7 @@
 #include <surfkit/files/png_file.h>
 #include <surfkit/platform/graphics.h>
 #include <surfkit/platform/palette.h>
+#include <surfkit/scene/scene.h>
 #include <surfkit/view/failure.h>
 
 namespace py = pybind11;
@@ -22,8 +23,6 @@ namespace {
 // before this file's statics are destroyed).
 PyObject* image_type = nullptr;
 
-// The largest PNG enlargement: 16 makes a 10240 x 7680 picture of the screen.
-constexpr int max_png_scale = 16;
 
 // The colour numbers of an integer array, checked to lie in 0 .. 15, row by row.
 struct Colours {
@@ -103,8 +102,8 @@ void write_png(const Colours& colours, const std::string& path, int scale) {
 
 void save_png(const py::object& image, const py::object& path, int scale) {
   const Colours colours = read_picture(image, "save_png");
-  if (scale < 1 || scale > max_png_scale)
-    throw py::value_error("save_png: scale must be 1 to " + std::to_string(max_png_scale));
+  if (scale < 1 || scale > surfkit::png_scale_limit)
+    throw py::value_error("save_png: scale must be 1 to " + std::to_string(surfkit::png_scale_limit));
   // The path as the file system's bytes, whether given as str, bytes or os.PathLike.
   const std::string name = py::module_::import("os").attr("fsencode")(path).cast<std::string>();
   write_png(colours, name, scale);

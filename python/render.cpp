@@ -218,12 +218,13 @@ py::object render(const py::object& scene, const py::object& direction, const py
                   const py::object& threads) {
   surfkit::RenderOptions options;
   if (!threads.is_none()) {
-    // The command's range, 0 to 1024.
+    // The command's range.
     if (py::isinstance<py::bool_>(threads) || !PyIndex_Check(threads.ptr()))
       throw py::type_error("render: threads must be an integer");
     const py::int_ n = py::reinterpret_steal<py::int_>(PyNumber_Index(threads.ptr()));
-    if (n < py::int_(0) || n > py::int_(1024))
-      raise(PyExc_ValueError, "render: threads must be 0 (every CPU) or a count up to 1024");
+    if (n < py::int_(0) || n > py::int_(surfkit::render_thread_limit))
+      raise(PyExc_ValueError, "render: threads must be 0 (every CPU) or a count up to " +
+                                  std::to_string(surfkit::render_thread_limit));
     options.threads = n.cast<int>();
   }
   if (!directory.is_none() && !write_files) raise(PyExc_ValueError, "render: directory= needs write_files=True");

@@ -93,11 +93,15 @@ struct SceneLayer {
   Vec3 point = {0, 0, 0};
 };
 
+// The largest enlargement of a PNG that a scene, the programs and the Python
+// module offer: 16 makes a 10240 x 7680 picture of the screen.
+constexpr int png_scale_limit = 16;
+
 // The [output] table: what is written after the last layer.
 struct SceneOutput {
   std::string image;  // save_image's base name (".IMG" appended); "" for none
   std::string png;    // a PNG of the screen, the path taken as written; "" for none
-  int png_scale = 1;  // each pixel enlarged to png_scale x png_scale, 1 .. 16
+  int png_scale = 1;  // each pixel enlarged to png_scale x png_scale, 1 .. png_scale_limit
 };
 
 struct Scene {
@@ -152,6 +156,10 @@ std::string apply_view_override(Scene& scene, const ViewOverride& view);
 
 // ---- Drawing ------------------------------------------------------------------
 
+// The most threads a render may be asked for (the toolkit uses at most
+// worker_thread_limit of them).
+constexpr int render_thread_limit = 1024;
+
 struct RenderOptions {
   // The directory the scene's files (patch, settings and image files, a
   // relative PNG path) are written in; "" for the current directory.
@@ -160,8 +168,9 @@ struct RenderOptions {
   // temporary directory, removed before render_scene returns, and no file the
   // scene names is written, [output] included (a drawing for the screen only).
   bool private_files = false;
-  // Worker threads while drawing; 0 for every CPU the process may use
-  // (hardware_threads()). The setting before the call is restored after it.
+  // Worker threads while drawing, 0 .. render_thread_limit; 0 for every CPU
+  // the process may use (hardware_threads()). The setting before the call is
+  // restored after it.
   int threads = 0;
   // Called before each layer with its index and the count; may be null.
   void (*progress)(int layer, int layer_count, void* context) = nullptr;

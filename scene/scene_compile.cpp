@@ -409,7 +409,7 @@ struct Compiler {
     }
     if (const toml::node* n = t.get("png_scale")) {
       Real scale = 1;
-      if (r.whole(*n, "output.png_scale", 1, 16, scale)) o.png_scale = static_cast<int>(scale);
+      if (r.whole(*n, "output.png_scale", 1, png_scale_limit, scale)) o.png_scale = static_cast<int>(scale);
     }
   }
 

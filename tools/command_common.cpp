@@ -26,7 +26,7 @@ void start_graphics(bool window_allowed) {
 }
 
 CLI::Validator thread_count() {
-  return CLI::Range(0, 1024).description("0 (every CPU the process may use) or a count");
+  return CLI::Range(0, surfkit::render_thread_limit).description("0 (every CPU the process may use) or a count");
 }
 
 }  // namespace surfkit_command

@@ -5,15 +5,17 @@
 #ifndef SURFKIT_TOOLS_PICTURE_ACTIONS_H
 #define SURFKIT_TOOLS_PICTURE_ACTIONS_H
 
+#include <surfkit/scene/scene.h>
+
 namespace surfimg {
 
 // Exit statuses.
 constexpr int exit_done = 0;
 constexpr int exit_failed = 1;  // a file could not be read or written, or no window
 
-// Enlargement of the PNG: whole numbers in this range (16 gives 10240x7680).
+// Enlargement of the PNG: whole numbers in this range.
 constexpr int min_scale = 1;
-constexpr int max_scale = 16;
+constexpr int max_scale = surfkit::png_scale_limit;
 
 // The picture laid out on a cleared headless screen, as load_image would show it,
 // then written to out as an indexed PNG with each pixel scale x scale.
