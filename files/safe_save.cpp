@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -224,6 +225,25 @@ int create_named(const char* target, char (&temporary)[PATH_MAX], int& kept) {
   }
   return descriptor;
 }
+
+}  // namespace
+
+int open_scratch_file(const char* directory) {
+  const int unnamed = named_only ? -1 : ::open(directory, O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+  if (unnamed >= 0) return unnamed;
+  std::string name = std::string(directory) + "/.surfkit-scratch-XXXXXX";
+  const sigset_t block = temporary_cleanup_signals();
+  sigset_t old;
+  pthread_sigmask(SIG_BLOCK, &block, &old);
+  const int named = mkostemp(name.data(), O_CLOEXEC);
+  const int error = errno;
+  if (named >= 0) ::unlink(name.c_str());  // at once: the descriptor keeps the file
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = error;
+  return named;
+}
+
+namespace {
 
 // Gives the complete new file the target's name; 1, or 0 with errno set.
 int give_name(SafeSave& save) {

@@ -62,6 +62,12 @@ int safe_save_publish(SafeSave& save);
 // Drops the save: closes the stream and removes the new file; errno is kept.
 void safe_save_abort(SafeSave& save);
 
+// A descriptor of a new scratch file in directory, read-write and without a
+// name, so that nothing is left whatever ends the process: unnamed
+// (O_TMPFILE), else a named one removed at once, the signals above blocked in
+// between. -1 with errno set when none can be made.
+int open_scratch_file(const char* directory);
+
 }  // namespace surfkit
 
 #endif

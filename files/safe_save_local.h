@@ -5,7 +5,8 @@
 
 namespace surfkit {
 
-// While on, every save uses a named temporary file beside its target.
+// While on, every save uses a named temporary file beside its target, and
+// open_scratch_file a named one removed at once.
 void safe_save_use_named_temporaries(bool on);
 
 }  // namespace surfkit

@@ -14,13 +14,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <queue>
-#include <string>
 #include <unistd.h>
 #include <vector>
 
 #include <surfkit/files/codec.h>
+#include <surfkit/files/safe_save.h>
 
 namespace surfkit {
 
@@ -66,17 +65,10 @@ void write_in_order(FileStream* file, RecordIndex first, const unsigned char* re
 
 // ---- Runs in a temporary file ------------------------------------------------
 
-// An unnamed file for the runs, in TMPDIR or /tmp: nothing is left behind
-// whatever ends the process. -1 when none can be made.
+// A scratch file for the runs, in TMPDIR or /tmp. -1 when none can be made.
 int open_run_file() {
   const char* base = std::getenv("TMPDIR");
-  const std::string dir = base && *base ? base : "/tmp";
-  const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  std::string name = dir + "/.surfkit-sort-XXXXXX";
-  const int named = mkostemp(name.data(), O_CLOEXEC);
-  if (named >= 0) ::unlink(name.c_str());  // at once: the descriptor keeps the file
-  return named;
+  return open_scratch_file(base && *base ? base : "/tmp");
 }
 
 bool write_at(int fd, const unsigned char* bytes, std::size_t count, off_t offset) {

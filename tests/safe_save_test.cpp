@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -70,6 +71,21 @@ INSTANTIATE_TEST_SUITE_P(BothKinds, SafeSaveTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "named_temporary" : "unnamed_file");
                          });
+
+// A scratch file holds what is written to it and has no name in its directory.
+TEST_P(SafeSaveTest, ScratchFileHasNoName) {
+  const int fd = surfkit::open_scratch_file(".");
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  EXPECT_EQ(Names{}, directory_names());
+  const unsigned char written[3] = {7, 8, 9};
+  unsigned char read_back[3] = {};
+  EXPECT_EQ(pwrite(fd, written, 3, 100), 3);
+  EXPECT_EQ(pread(fd, read_back, 3, 100), 3);
+  EXPECT_EQ(std::memcmp(written, read_back, 3), 0);
+  close(fd);
+  EXPECT_EQ(surfkit::open_scratch_file("missing"), -1);
+  EXPECT_EQ(errno, ENOENT);
+}
 
 TEST_P(SafeSaveTest, CommitReplacesFileWhole) {
   write_file("F", content(100000, 1));
