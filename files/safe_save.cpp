@@ -99,24 +99,6 @@ int default_permissions(int descriptor) {
   return fchmod(descriptor, 0666 & ~mask) == 0 ? 1 : 0;
 }
 
-// Makes the rename itself durable. Best effort: the new file is complete either way.
-void sync_directory(const char* target) {
-  char directory[PATH_MAX] = ".";
-  const std::size_t length = directory_length(target);
-  if (length > 0) {
-    std::memcpy(directory, target, length);
-    directory[length] = '\0';
-  }
-  const int descriptor = open(directory, O_RDONLY | O_DIRECTORY);
-  if (descriptor < 0) return;
-  if (fsync(descriptor) != 0) {
-    // Some file systems cannot sync a directory; the data is already synced.
-  }
-  close(descriptor);
-}
-
-bool named_only = false;  // the test seam: as on a filesystem without unnamed files
-
 // The target's directory as a path to open: its directory part, or ".".
 void directory_of(const char* target, char (&out)[PATH_MAX]) {
   const std::size_t length = directory_length(target);
@@ -128,6 +110,31 @@ void directory_of(const char* target, char (&out)[PATH_MAX]) {
   out[length] = '\0';
 }
 
+// The save pattern beside target (its directory part, then the pattern's
+// name with its X's); false when that is too long for a path.
+bool pattern_beside(const char* target, char (&out)[PATH_MAX]) {
+  const std::size_t directory = directory_length(target);
+  const std::size_t pattern_length = std::strlen(save_temporary_pattern);
+  if (directory + pattern_length >= PATH_MAX) return false;
+  std::memcpy(out, target, directory);
+  std::memcpy(out + directory, save_temporary_pattern, pattern_length + 1);
+  return true;
+}
+
+// Makes the rename itself durable. Best effort: the new file is complete either way.
+void sync_directory(const char* target) {
+  char directory[PATH_MAX];
+  directory_of(target, directory);
+  const int descriptor = open(directory, O_RDONLY | O_DIRECTORY);
+  if (descriptor < 0) return;
+  if (fsync(descriptor) != 0) {
+    // Some file systems cannot sync a directory; the data is already synced.
+  }
+  close(descriptor);
+}
+
+bool named_only = false;  // the test seam: as on a filesystem without unnamed files
+
 // An unnamed file in directory, or -1 where the filesystem cannot make one
 // (or /proc, through which it is named, is missing).
 int create_unnamed(const char* directory) {
@@ -138,11 +145,8 @@ int create_unnamed(const char* directory) {
 // The pattern's X's beside target made into letters and digits no save has used.
 bool unique_name(const char* target, char (&out)[PATH_MAX]) {
   static std::atomic<std::uint64_t> counter{0};
+  if (!pattern_beside(target, out)) return false;
   const std::size_t directory = directory_length(target);
-  const std::size_t pattern_length = std::strlen(save_temporary_pattern);
-  if (directory + pattern_length >= PATH_MAX) return false;
-  std::memcpy(out, target, directory);
-  std::memcpy(out + directory, save_temporary_pattern, pattern_length + 1);
   timespec now = {};
   clock_gettime(CLOCK_REALTIME, &now);
   // splitmix64 of the process, the time and a counter: distinct across runs and calls.
@@ -204,14 +208,10 @@ int name_unnamed(int descriptor, const char* target) {
 // A named temporary file beside target, kept for removal on signals; -1 when it
 // cannot be made.
 int create_named(const char* target, char (&temporary)[PATH_MAX], int& kept) {
-  const std::size_t directory = directory_length(target);
-  const std::size_t pattern_length = std::strlen(save_temporary_pattern);
-  if (directory + pattern_length >= PATH_MAX) {
+  if (!pattern_beside(target, temporary)) {
     errno = ENAMETOOLONG;
     return -1;
   }
-  std::memcpy(temporary, target, directory);
-  std::memcpy(temporary + directory, save_temporary_pattern, pattern_length + 1);
   const sigset_t block = temporary_cleanup_signals();
   sigset_t old;
   pthread_sigmask(SIG_BLOCK, &block, &old);
