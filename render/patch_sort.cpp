@@ -71,9 +71,12 @@ int open_run_file() {
   return open_scratch_file(base && *base ? base : "/tmp");
 }
 
-bool write_at(int fd, const unsigned char* bytes, std::size_t count, off_t offset) {
+// All count bytes at offset through io (pread or pwrite), across short
+// transfers and interruptions; false on an error or an early end.
+template <class Io, class Byte>
+bool whole_at(Io io, int fd, Byte* bytes, std::size_t count, off_t offset) {
   while (count > 0) {
-    const ssize_t done = ::pwrite(fd, bytes, count, offset);
+    const ssize_t done = io(fd, bytes, count, offset);
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) return false;
     bytes += done;
@@ -83,16 +86,12 @@ bool write_at(int fd, const unsigned char* bytes, std::size_t count, off_t offse
   return true;
 }
 
+bool write_at(int fd, const unsigned char* bytes, std::size_t count, off_t offset) {
+  return whole_at(::pwrite, fd, bytes, count, offset);
+}
+
 bool read_at(int fd, unsigned char* bytes, std::size_t count, off_t offset) {
-  while (count > 0) {
-    const ssize_t done = ::pread(fd, bytes, count, offset);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    bytes += done;
-    count -= static_cast<std::size_t>(done);
-    offset += done;
-  }
-  return true;
+  return whole_at(::pread, fd, bytes, count, offset);
 }
 
 // One sorted run being read back a buffer at a time.
