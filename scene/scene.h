@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <surfkit/scene/formula.h>
+#include <surfkit/view/camera.h>
 #include <surfkit/view/real.h>
 #include <surfkit/view/view_state.h>
 
@@ -31,6 +32,7 @@ namespace surfkit {
 // The [view] table. A key left out keeps the toolkit's start value; the centre
 // is the middle of the screen.
 struct SceneView {
+  CameraKind camera = CameraKind::square;  // the classic camera only where a scene asks for it
   Vec3 direction = {start_view_dir_x, start_view_dir_y, start_view_dir_z};  // towards the eye, any length but 0
   Real eye_distance = start_eye_distance;
   Real plane_distance = start_plane_distance;  // never equal to eye_distance

@@ -93,8 +93,17 @@ struct Compiler {
 
   void view(const toml::table& table) {
     r.known_keys(table, "[view]",
-                 {"direction", "eye_distance", "plane_distance", "scale", "center", "steps", "sample_step"});
+                 {"camera", "direction", "eye_distance", "plane_distance", "scale", "center", "steps", "sample_step"});
     SceneView& v = scene->view;
+    if (const toml::node* n = table.get("camera")) {
+      const auto* name = n->as_string();
+      if (name && name->get() == "square")
+        v.camera = CameraKind::square;
+      else if (name && name->get() == "classic")
+        v.camera = CameraKind::classic;
+      else
+        r.fail(*n, "view.camera must be \"square\" or \"classic\"");
+    }
     if (const toml::node* n = table.get("direction")) {
       Real d[3] = {};
       if (r.numbers(*n, "view.direction", 3, d)) {

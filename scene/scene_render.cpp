@@ -226,7 +226,10 @@ std::string draw_scene(const Scene& scene, const Places& places, const RenderOpt
   view_state.eye_distance = v.eye_distance;
   view_state.plane_distance = v.plane_distance;
   view_state.scale = v.scale;
-  setup_camera();
+  if (v.camera == CameraKind::classic)
+    setup_camera();
+  else
+    setup_square_camera();
   setcolor(start_color);
   clear_failure();
   const int count = static_cast<int>(scene.layers.size());
