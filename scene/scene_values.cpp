@@ -124,12 +124,15 @@ bool SceneReader::word(const toml::node& node, const std::string& path, long low
 bool SceneReader::color(const toml::node& node, const std::string& path, bool allow_none, Word& out) const {
   if (const auto* s = node.as_string()) {
     const std::string& text = s->get();
+    // "grey" and "gray" are one word in every name: lightgrey is lightgray.
+    std::string spelled = text;
+    if (const std::size_t grey = spelled.find("grey"); grey != std::string::npos) spelled.replace(grey, 4, "gray");
     if (allow_none && text == "none") {
       out = -1;
       return true;
     }
     for (int c = 0; c < 16; ++c) {
-      if (text == color_names[c]) {
+      if (spelled == color_names[c]) {
         out = static_cast<Word>(c);
         return true;
       }
