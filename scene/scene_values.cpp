@@ -152,7 +152,7 @@ bool SceneReader::formula(const toml::node& node, const std::string& path, std::
                           Formula& out) const {
   FormulaError error;
   if (source.size() > scene_max_formula_bytes) {
-    errors->push_back(place(node) + ": formula too long (" + std::to_string(source.size()) + " bytes; at most " +
+    errors->push_back(place(node) + ": " + path + ": formula too long (" + std::to_string(source.size()) + " bytes; at most " +
                       std::to_string(scene_max_formula_bytes) + ")");
     return false;
   }

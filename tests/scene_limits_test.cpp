@@ -132,7 +132,7 @@ TEST(SceneLimitsTest, TextsAndFormulasTooLongAreRefused) {
   std::vector<std::string> fine;
   EXPECT_TRUE(load_scene_text(with_x + longest + "\"\n", "t.toml", {}, scene, fine)) << fine.at(0);
   const std::vector<std::string> too_long = errors_of(with_x + longest + "u\"\n");
-  EXPECT_EQ(too_long, std::vector<std::string>{"t.toml:6:5: formula too long (65537 bytes; at most 65536)"});
+  EXPECT_EQ(too_long, std::vector<std::string>{"t.toml:6:5: surfaces.s.x: formula too long (65537 bytes; at most 65536)"});
 }
 
 // A scene is often someone else's: the files it names stay inside the output
@@ -194,9 +194,9 @@ TEST(SceneLimitsTest, AChainOfConstantsResolvesInItsOrderOfUse) {
   const std::vector<std::string> broken =
       errors_of("[constants]\na = \"b + 1\"\nb = \"1 +\"\nc = \"a * 2\"\n" + surface_s);
   ASSERT_EQ(broken.size(), 3u);
-  EXPECT_EQ(broken[0], "t.toml:2:6: unknown variable 'b'");
-  EXPECT_EQ(broken[1].rfind("t.toml:3:", 0), 0u) << broken[1];
-  EXPECT_EQ(broken[2], "t.toml:4:6: unknown variable 'a'");
+  const char* const want[] = {"t.toml:2:6: constants.a: unknown variable 'b'", "t.toml:3:",
+                              "t.toml:4:6: constants.c: unknown variable 'a'"};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(broken[i].rfind(want[i], 0), 0u) << broken[i];
 }
 
 }  // namespace
