@@ -152,6 +152,22 @@ std::string check_outputs(const Scene& scene, const Places& places, bool private
   return "";
 }
 
+// Every file the render writes where the caller sees it.
+std::vector<NamedFile> output_files(const Scene& scene, const Places& places) {
+  std::vector<NamedFile> out;
+  for (std::size_t i = 0; i < scene.layers.size(); ++i) {
+    const SceneLayer& layer = scene.layers[i];
+    if (layer.kind != LayerKind::shaded) continue;
+    const std::string base = places.join(layer.files), of = " of layers[" + std::to_string(i) + "]";
+    out.push_back({derived_name(base, ".DAT"), "the patch file" + of, true});
+    if (layer.surface_count == 1) out.push_back({derived_name(base, ".CFG"), "the settings file" + of, true});
+  }
+  if (!scene.output.image.empty()) out.push_back({derived_name(places.join(scene.output.image), ".IMG"), "the image"});
+  if (!scene.output.png.empty() && scene.output.png != "-")
+    out.push_back({places.join_path(scene.output.png), "the PNG"});
+  return out;
+}
+
 void bind_surface(int first_slot, const SceneSurface& s, SurfaceFn f[3]) {
   const Formula* parts[3] = {&s.x, &s.y, &s.z};
   for (int i = 0; i < 3; ++i) {
@@ -294,7 +310,8 @@ std::string prepare(const Scene& scene, const RenderOptions& options, Places& pl
     if (!places.prefix.empty() && (stat(places.prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
       return "output directory '" + options.output_dir + "' does not exist";
   }
-  return check_outputs(scene, places, options.private_files);
+  if (std::string problem = check_outputs(scene, places, options.private_files); !problem.empty()) return problem;
+  return options.private_files ? "" : output_clash(options.inputs, output_files(scene, places));
 }
 
 void remove_private_dir(const Places& places) {
