@@ -125,6 +125,14 @@ struct Scene {
 
 // ---- Reading ------------------------------------------------------------------
 
+// What the reader takes at most, each refused with a one-line error before the
+// text is parsed: a scene's text (file or string) in bytes, and how deep its
+// keys' parts, tables and arrays nest (a.b.c = 1 is 3 deep, [a.b] x = [1] 4);
+// and a formula's text in bytes, refused before it is compiled.
+constexpr std::size_t scene_max_bytes = std::size_t{16} << 20;
+constexpr int scene_max_nesting = 64;
+constexpr std::size_t scene_max_formula_bytes = 65536;
+
 // What is laid over the scene's text before it is compiled.
 struct SceneInput {
   // "KEY=VALUE": KEY a dotted TOML key path (an array element by its index from

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <surfkit/files/file_name.h>
+#include <surfkit/scene/constant_order.h>
 #include <surfkit/scene/formula_local.h>
 #include <surfkit/scene/scene_values.h>
 
@@ -32,6 +33,31 @@ struct Compiler {
   Scene* scene = nullptr;
 
   // ---- constants: in any order, each may use the others ----------------------
+  // Each compiled once, after those it names, with only those in sight: the
+  // scene's constants are many only where a formula names few of them.
+  void resolve_constants(const std::vector<std::pair<const toml::key*, const toml::node*>>& pending) {
+    std::vector<std::string_view> names, formulas;
+    for (const auto& [key, value] : pending) {
+      names.push_back(key->str());
+      const auto* text = value->as_string();
+      formulas.push_back(text ? std::string_view(text->get()) : std::string_view());
+    }
+    std::vector<std::vector<std::size_t>> uses;
+    const std::vector<std::size_t> order = constant_order(names, formulas, uses);
+    std::vector<Real> values(pending.size());
+    std::vector<bool> resolved(pending.size(), false);
+    std::vector<FormulaConstant> all = std::move(r.constants);
+    for (const std::size_t i : order) {
+      r.constants.clear();
+      for (const std::size_t j : uses[i])
+        if (resolved[j]) r.constants.push_back({std::string(names[j]), values[j]});
+      const std::string path = "constants." + std::string(names[i]);
+      resolved[i] = r.number(*pending[i].second, path, values[i]);  // reports why not
+      if (resolved[i]) all.push_back({std::string(names[i]), values[i]});
+    }
+    r.constants = std::move(all);
+  }
+
   void constants(const toml::table& table) {
     std::vector<std::pair<const toml::key*, const toml::node*>> pending;
     for (const auto& [key, value] : table) {
@@ -45,27 +71,7 @@ struct Compiler {
       }
       pending.emplace_back(&key, &value);
     }
-    // Resolve those whose formulas only use known names, until no more can be.
-    for (bool progress = true; progress && !pending.empty();) {
-      progress = false;
-      for (auto it = pending.begin(); it != pending.end();) {
-        std::vector<std::string> quiet;
-        SceneReader trial = r;
-        trial.errors = &quiet;
-        Real value = 0;
-        if (trial.number(*it->second, "constants." + std::string(it->first->str()), value)) {
-          r.constants.push_back({std::string(it->first->str()), value});
-          it = pending.erase(it);
-          progress = true;
-        } else {
-          ++it;
-        }
-      }
-    }
-    for (const auto& [key, value] : pending) {
-      Real ignored = 0;
-      r.number(*value, "constants." + std::string(key->str()), ignored);  // reports why
-    }
+    resolve_constants(pending);
     scene->constants = r.constants;
   }
 
@@ -206,11 +212,21 @@ struct Compiler {
     if (const toml::node* n = t->get("back_pattern")) r.pattern(*n, path + ".back_pattern", s.back_pattern);
   }
 
+  // Names the scene's text gives stay in the output directory; a --set on
+  // the command line is the user's own, as -o is.
+  bool output_name(const toml::node& node, const std::string& path, const std::string& name) {
+    if (r.place(node).starts_with("--set '") && name.find('\0') == std::string::npos) return true;
+    const std::string problem = scene_output_name_problem(name);
+    if (problem.empty()) return true;
+    r.fail(node, path + " " + problem);
+    return false;
+  }
+
   // A patch file's base name: the toolkit's name rule cuts a name at its first
   // '.', so a '.' in a directory part would cut the directory.
   void files_name(const toml::node& node, const std::string& path, std::string& out) {
     std::string name;
-    if (!r.text(node, path, name)) return;
+    if (!r.text(node, path, name) || !output_name(node, path, name)) return;
     const std::string problem = scene_file_name_problem(name);
     if (!problem.empty()) {
       r.fail(node, path + " " + problem);
@@ -416,6 +432,7 @@ struct Compiler {
     if (const toml::node* n = t.get("image")) files_name(*n, "output.image", o.image);
     if (const toml::node* n = t.get("png")) {
       if (r.text(*n, "output.png", o.png) && o.png.empty()) r.fail(*n, "output.png must not be empty");
+      if (!output_name(*n, "output.png", o.png)) o.png.clear();
     }
     if (const toml::node* n = t.get("png_scale")) {
       Real scale = 1;
