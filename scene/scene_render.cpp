@@ -181,10 +181,10 @@ std::vector<NamedFile> output_files(const Scene& scene, const Places& places) {
   std::vector<NamedFile> out;
   for (std::size_t i = 0; i < scene.layers.size(); ++i) {
     const SceneLayer& layer = scene.layers[i];
-    if (layer.kind != LayerKind::shaded) continue;
+    if (layer.kind != LayerKind::shaded || layer.files.empty()) continue;  // none: in the private directory
     const std::string base = places.join(layer.files), of = " of layers[" + std::to_string(i) + "]";
     out.push_back({derived_name(base, ".DAT"), "the patch file" + of, true});
-    if (layer.surface_count == 1) out.push_back({derived_name(base, ".CFG"), "the settings file" + of, true});
+    if (layer.surfaces.size() == 1) out.push_back({derived_name(base, ".CFG"), "the settings file" + of, true});
   }
   if (!scene.output.image.empty()) out.push_back({derived_name(places.join(scene.output.image), ".IMG"), "the image"});
   if (!scene.output.png.empty() && scene.output.png != "-")
