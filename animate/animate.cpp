@@ -1,13 +1,13 @@
 // animate.cpp: an animation from its scene to its file: the frames drawn in
 // parallel and encoded in order, the file named only once complete.
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-
 #include <surfkit/animate/animate.h>
 #include <surfkit/animate/frame_source.h>
 #include <surfkit/files/safe_save.h>
 #include <surfkit/platform/workers.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace surfkit {
 
@@ -18,9 +18,12 @@ constexpr int frames_ahead_per_worker = 2;
 
 std::unique_ptr<FrameEncoder> make_encoder(AnimationFormat format, const EncoderSetup& setup, Status& status) {
   switch (format) {
-    case AnimationFormat::gif: return make_gif_encoder(setup, status);
-    case AnimationFormat::mp4: return make_mp4_encoder(setup, status);
-    case AnimationFormat::webp: return make_webp_encoder(setup, status);
+    case AnimationFormat::gif:
+      return make_gif_encoder(setup, status);
+    case AnimationFormat::mp4:
+      return make_mp4_encoder(setup, status);
+    case AnimationFormat::webp:
+      return make_webp_encoder(setup, status);
   }
   status = Status::failure("unknown format");
   return nullptr;

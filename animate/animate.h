@@ -15,10 +15,10 @@
 #ifndef SURFKIT_ANIMATE_ANIMATE_H
 #define SURFKIT_ANIMATE_ANIMATE_H
 
-#include <string>
-
 #include <surfkit/platform/status.h>
 #include <surfkit/scene/scene.h>
+
+#include <string>
 
 namespace surfkit {
 
@@ -39,9 +39,9 @@ struct AnimationSource {
 };
 
 struct AnimateOptions {
-  std::string output;  // the file written; its extension names the format
-  int threads = 0;     // frames drawn at once, 0 .. render_thread_limit; 0: every CPU
-  bool dither = false; // a figure scene's GIF: error diffusion over its one palette
+  std::string output;   // the file written; its extension names the format
+  int threads = 0;      // frames drawn at once, 0 .. render_thread_limit; 0: every CPU
+  bool dither = false;  // a figure scene's GIF: error diffusion over its one palette
   // Called after each frame written, with the count done and the total; may be null.
   void (*progress)(int done, int total, void* context) = nullptr;
   void* progress_context = nullptr;

@@ -3,12 +3,12 @@
 #ifndef SURFKIT_ANIMATE_ENCODER_H
 #define SURFKIT_ANIMATE_ENCODER_H
 
+#include <surfkit/animate/animate.h>
+#include <surfkit/files/stream.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include <surfkit/animate/animate.h>
-#include <surfkit/files/stream.h>
 
 namespace surfkit {
 

@@ -1,6 +1,5 @@
 // encoders.cpp: which encoders this build holds, and the formats' names.
 #include <strings.h>
-
 #include <surfkit/animate/encoder.h>
 #include <surfkit/platform/palette.h>
 
@@ -10,27 +9,37 @@ bool animation_format_of(const std::string& path, AnimationFormat& out) {
   const std::size_t dot = path.rfind('.');
   if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
   const char* extension = path.c_str() + dot + 1;
-  if (strcasecmp(extension, "gif") == 0) out = AnimationFormat::gif;
-  else if (strcasecmp(extension, "mp4") == 0) out = AnimationFormat::mp4;
-  else if (strcasecmp(extension, "webp") == 0) out = AnimationFormat::webp;
-  else return false;
+  if (strcasecmp(extension, "gif") == 0)
+    out = AnimationFormat::gif;
+  else if (strcasecmp(extension, "mp4") == 0)
+    out = AnimationFormat::mp4;
+  else if (strcasecmp(extension, "webp") == 0)
+    out = AnimationFormat::webp;
+  else
+    return false;
   return true;
 }
 
 bool animation_format_available(AnimationFormat format) {
   switch (format) {
-    case AnimationFormat::gif: return SURFKIT_ANIMATE_GIF;
-    case AnimationFormat::mp4: return SURFKIT_ANIMATE_MP4;
-    case AnimationFormat::webp: return SURFKIT_ANIMATE_WEBP;
+    case AnimationFormat::gif:
+      return SURFKIT_ANIMATE_GIF;
+    case AnimationFormat::mp4:
+      return SURFKIT_ANIMATE_MP4;
+    case AnimationFormat::webp:
+      return SURFKIT_ANIMATE_WEBP;
   }
   return false;
 }
 
 const char* animation_format_name(AnimationFormat format) {
   switch (format) {
-    case AnimationFormat::gif: return "GIF";
-    case AnimationFormat::mp4: return "MP4";
-    case AnimationFormat::webp: return "WebP";
+    case AnimationFormat::gif:
+      return "GIF";
+    case AnimationFormat::mp4:
+      return "MP4";
+    case AnimationFormat::webp:
+      return "WebP";
   }
   return "";
 }

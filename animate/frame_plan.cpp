@@ -1,9 +1,9 @@
 // frame_plan.cpp: the views, constants and times of an animation's frames.
-#include <cmath>
-#include <cstdio>
-
 #include <surfkit/animate/frame_plan.h>
 #include <surfkit/view/real.h>
+
+#include <cmath>
+#include <cstdio>
 
 namespace surfkit {
 

@@ -3,10 +3,10 @@
 #ifndef SURFKIT_ANIMATE_FRAME_PLAN_H
 #define SURFKIT_ANIMATE_FRAME_PLAN_H
 
+#include <surfkit/scene/scene.h>
+
 #include <string>
 #include <vector>
-
-#include <surfkit/scene/scene.h>
 
 namespace surfkit {
 

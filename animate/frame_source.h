@@ -3,10 +3,10 @@
 #ifndef SURFKIT_ANIMATE_FRAME_SOURCE_H
 #define SURFKIT_ANIMATE_FRAME_SOURCE_H
 
+#include <surfkit/animate/encoder.h>
+
 #include <cstdint>
 #include <functional>
-
-#include <surfkit/animate/encoder.h>
 
 namespace surfkit {
 
@@ -34,9 +34,9 @@ class ScreenFrames {
  private:
   struct Worker {
     int pid = -1;
-    int commands = -1;  // frame numbers to the child
-    int results = -1;   // its frames back
-    int frame = -1;     // the frame it draws, -1 when idle
+    int commands = -1;                // frame numbers to the child
+    int results = -1;                 // its frames back
+    int frame = -1;                   // the frame it draws, -1 when idle
     std::int32_t header[2] = {0, 0};  // ok, length
     std::size_t header_got = 0;
     std::vector<std::uint8_t> payload;

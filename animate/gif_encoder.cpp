@@ -4,17 +4,16 @@
 // last is known. Each frame after the first is the rectangle that changed,
 // laid over the one before.
 #include <gif_lib.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-
 #include <surfkit/animate/encoder.h>
 #include <surfkit/animate/frame_plan.h>
 #include <surfkit/animate/median_cut.h>
 #include <surfkit/files/safe_save.h>
 #include <surfkit/platform/palette.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace surfkit {
 
@@ -25,14 +24,18 @@ int write_to_stream(GifFileType* gif, const GifByteType* bytes, int count) {
   return static_cast<int>(stream_write(stream, bytes, static_cast<std::size_t>(count)));
 }
 
-Status gif_failure(const char* what, int error) {
+// The stream's own reason where a write failed (giflib only says that one did).
+Status gif_failure(const FileStream* out, const char* what, int error) {
+  if (out && stream_failed(out))
+    return Status::failure(std::string("GIF: cannot write: ") + std::strerror(stream_error(out)));
   const char* why = GifErrorString(error);
   return Status::failure(std::string("GIF: ") + what + ": " + (why ? why : "failed"));
 }
 
 class GifEncoder : public FrameEncoder {
  public:
-  explicit GifEncoder(const EncoderSetup& setup) : setup_(setup), delays_(animation_gif_delays(setup.frames, setup.fps)) {}
+  explicit GifEncoder(const EncoderSetup& setup)
+      : setup_(setup), delays_(animation_gif_delays(setup.frames, setup.fps)) {}
   ~GifEncoder() override {
     if (gif_) EGifCloseFile(gif_, nullptr);
     if (scratch_ >= 0) close(scratch_);
@@ -43,7 +46,8 @@ class GifEncoder : public FrameEncoder {
     const char* tmp = std::getenv("TMPDIR");
     scratch_ = open_scratch_file(tmp && *tmp ? tmp : "/tmp");
     if (scratch_ < 0 && tmp && *tmp) scratch_ = open_scratch_file("/tmp");
-    if (scratch_ < 0) return Status::failure(std::string("GIF: no scratch file for the frames: ") + std::strerror(errno));
+    if (scratch_ < 0)
+      return Status::failure(std::string("GIF: no scratch file for the frames: ") + std::strerror(errno));
     return {};
   }
 
@@ -62,7 +66,7 @@ class GifEncoder : public FrameEncoder {
     int error = 0;
     const int closed = EGifCloseFile(gif_, &error);
     gif_ = nullptr;
-    if (closed != GIF_OK) return gif_failure("cannot finish the file", error);
+    if (closed != GIF_OK) return gif_failure(setup_.out, "cannot finish the file", error);
     if (stream_failed(setup_.out))
       return Status::failure(std::string("GIF: cannot write: ") + std::strerror(stream_error(setup_.out)));
     return {};
@@ -78,7 +82,7 @@ class GifEncoder : public FrameEncoder {
   Status open_gif(const std::vector<Rgb>& palette) {
     int error = 0;
     gif_ = EGifOpen(setup_.out, write_to_stream, &error);
-    if (!gif_) return gif_failure("cannot start", error);
+    if (!gif_) return gif_failure(setup_.out, "cannot start", error);
     int size = 2;  // a colour table holds a power of two entries, at least 2
     while (size < static_cast<int>(palette.size())) size *= 2;
     std::vector<GifColorType> colors(static_cast<std::size_t>(size), GifColorType{0, 0, 0});
@@ -88,14 +92,14 @@ class GifEncoder : public FrameEncoder {
     EGifSetGifVersion(gif_, true);
     const int put = EGifPutScreenDesc(gif_, setup_.width, setup_.height, 8, 0, map);
     GifFreeMapObject(map);
-    if (put != GIF_OK) return gif_failure("cannot write the header", gif_->Error);
+    if (put != GIF_OK) return gif_failure(setup_.out, "cannot write the header", gif_->Error);
     // Loop for ever.
     static const GifByteType netscape[] = "NETSCAPE2.0";
     const GifByteType loop[3] = {1, 0, 0};
     if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
         EGifPutExtensionBlock(gif_, 11, netscape) != GIF_OK || EGifPutExtensionBlock(gif_, 3, loop) != GIF_OK ||
         EGifPutExtensionTrailer(gif_) != GIF_OK)
-      return gif_failure("cannot write the loop", gif_->Error);
+      return gif_failure(setup_.out, "cannot write the loop", gif_->Error);
     return {};
   }
 
@@ -126,11 +130,12 @@ class GifEncoder : public FrameEncoder {
     EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_OK ||
         EGifPutImageDesc(gif_, left, top, right - left + 1, bottom - top + 1, false, nullptr) != GIF_OK)
-      return gif_failure("cannot write a frame", gif_->Error);
+      return gif_failure(setup_.out, "cannot write a frame", gif_->Error);
     for (int y = top; y <= bottom; ++y) {
-      auto* row = const_cast<GifPixelType*>(&pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
-                                                    static_cast<std::size_t>(left)]);
-      if (EGifPutLine(gif_, row, right - left + 1) != GIF_OK) return gif_failure("cannot write a frame", gif_->Error);
+      auto* row = const_cast<GifPixelType*>(
+          &pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(left)]);
+      if (EGifPutLine(gif_, row, right - left + 1) != GIF_OK)
+        return gif_failure(setup_.out, "cannot write a frame", gif_->Error);
     }
     if (stream_failed(setup_.out))
       return Status::failure(std::string("GIF: cannot write: ") + std::strerror(stream_error(setup_.out)));

@@ -1,27 +1,33 @@
 // median_cut.cpp: a palette for a whole animation by median cut, and the
 // mapping of frames onto it.
-#include <algorithm>
-
 #include <surfkit/animate/median_cut.h>
+
+#include <algorithm>
 
 namespace surfkit {
 
 void ColorHistogram::add(const std::uint8_t* rgb, std::size_t pixels) {
-  for (std::size_t i = 0; i < pixels; ++i, rgb += 3) ++counts[(rgb[0] >> 3) << 10 | (rgb[1] >> 3) << 5 | rgb[2] >> 3];
+  constexpr int shift = 8 - histogram_bits;
+  for (std::size_t i = 0; i < pixels; ++i, rgb += 3) {
+    const std::size_t c = static_cast<std::size_t>(
+        ((rgb[0] >> shift) * histogram_side + (rgb[1] >> shift)) * histogram_side + (rgb[2] >> shift));
+    ++counts[c];
+    sums[3 * c] += rgb[0], sums[3 * c + 1] += rgb[1], sums[3 * c + 2] += rgb[2];
+  }
 }
 
 namespace {
 
 struct Box {
-  int low[3], high[3];  // inclusive, in 5-bit units
+  int low[3], high[3];  // inclusive, in cells
   std::uint64_t count = 0;
 };
 
-int cell(int r, int g, int b) { return r << 10 | g << 5 | b; }
+int cell(int r, int g, int b) { return (r * histogram_side + g) * histogram_side + b; }
 
 // The box tightened to the cells it holds, and its count.
 void shrink(const ColorHistogram& h, Box& box) {
-  int low[3] = {31, 31, 31}, high[3] = {0, 0, 0};
+  int low[3] = {histogram_side - 1, histogram_side - 1, histogram_side - 1}, high[3] = {0, 0, 0};
   box.count = 0;
   for (int r = box.low[0]; r <= box.high[0]; ++r)
     for (int g = box.low[1]; g <= box.high[1]; ++g)
@@ -38,7 +44,7 @@ void shrink(const ColorHistogram& h, Box& box) {
 
 // Counts of box's cells along axis, one a plane.
 std::vector<std::uint64_t> planes(const ColorHistogram& h, const Box& box, int axis) {
-  std::vector<std::uint64_t> out(32, 0);
+  std::vector<std::uint64_t> out(histogram_side, 0);
   for (int r = box.low[0]; r <= box.high[0]; ++r)
     for (int g = box.low[1]; g <= box.high[1]; ++g)
       for (int b = box.low[2]; b <= box.high[2]; ++b) {
@@ -53,11 +59,8 @@ Rgb mean_color(const ColorHistogram& h, const Box& box) {
   for (int r = box.low[0]; r <= box.high[0]; ++r)
     for (int g = box.low[1]; g <= box.high[1]; ++g)
       for (int b = box.low[2]; b <= box.high[2]; ++b) {
-        const std::uint64_t n = h.counts[static_cast<std::size_t>(cell(r, g, b))];
-        // A cell's centre in 8-bit units: 8c + 4.
-        sum[0] += n * static_cast<std::uint64_t>(8 * r + 4);
-        sum[1] += n * static_cast<std::uint64_t>(8 * g + 4);
-        sum[2] += n * static_cast<std::uint64_t>(8 * b + 4);
+        const std::size_t c = static_cast<std::size_t>(cell(r, g, b));
+        for (std::size_t k = 0; k < 3; ++k) sum[k] += h.sums[3 * c + k];
       }
   Rgb out{};
   for (int k = 0; k < 3; ++k)
@@ -70,7 +73,7 @@ Rgb mean_color(const ColorHistogram& h, const Box& box) {
 
 std::vector<Rgb> median_cut_palette(const ColorHistogram& h, int colors) {
   std::vector<Box> boxes(1);
-  boxes[0] = {{0, 0, 0}, {31, 31, 31}, 0};
+  boxes[0] = {{0, 0, 0}, {histogram_side - 1, histogram_side - 1, histogram_side - 1}, 0};
   shrink(h, boxes[0]);
   if (boxes[0].count == 0) return {Rgb{0, 0, 0}};
   while (static_cast<int>(boxes.size()) < colors) {
@@ -143,8 +146,8 @@ void map_to_palette(const std::uint8_t* rgb, int width, int height, bool dither,
       const std::size_t i = static_cast<std::size_t>(y) * w + x;
       int c[3];
       for (int k = 0; k < 3; ++k)
-        c[k] = std::clamp(rgb[3 * i + static_cast<std::size_t>(k)] + here[3 * (x + 1) + static_cast<std::size_t>(k)] / 16,
-                          0, 255);
+        c[k] = std::clamp(
+            rgb[3 * i + static_cast<std::size_t>(k)] + here[3 * (x + 1) + static_cast<std::size_t>(k)] / 16, 0, 255);
       const std::uint8_t index = mapper.nearest(c[0], c[1], c[2]);
       out[i] = index;
       const Rgb& p = mapper.palette()[index];

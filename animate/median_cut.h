@@ -8,9 +8,16 @@
 
 namespace surfkit {
 
-// Pixel counts of colours with 5 bits a channel, index (r >> 3) << 10 | (g >> 3) << 5 | b >> 3.
+// Cells of colours with this many bits a channel: coarse enough to count
+// quickly, fine enough that a smooth shading keeps its steps small.
+constexpr int histogram_bits = 6;
+constexpr int histogram_side = 1 << histogram_bits;
+
+// Pixel counts and channel sums of the cells, index (r' * side + g') * side + b',
+// r' = r >> (8 - bits) and so on.
 struct ColorHistogram {
-  std::vector<std::uint64_t> counts = std::vector<std::uint64_t>(32768, 0);
+  std::vector<std::uint64_t> counts = std::vector<std::uint64_t>(histogram_side * histogram_side * histogram_side, 0);
+  std::vector<std::uint64_t> sums = std::vector<std::uint64_t>(3 * counts.size(), 0);
   void add(const std::uint8_t* rgb, std::size_t pixels);
 };
 
@@ -18,7 +25,7 @@ using Rgb = std::array<std::uint8_t, 3>;
 
 // At most `colors` entries (1 .. 256): boxes of the histogram split at the
 // median of their longest side, the most populous box first, each entry its
-// box's mean. Deterministic: integers only.
+// box's pixels' mean colour. Deterministic: integers only.
 std::vector<Rgb> median_cut_palette(const ColorHistogram& histogram, int colors);
 
 // The nearest palette entry to colours, cached on 6 bits a channel.

@@ -8,11 +8,11 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <surfkit/animate/encoder.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-#include <surfkit/animate/encoder.h>
 
 namespace surfkit {
 
@@ -36,7 +36,9 @@ int write_packet(void* opaque, std::uint8_t* bytes, int count) {
   auto* io = static_cast<StreamIo*>(opaque);
   const std::size_t written = stream_write(io->stream, bytes, static_cast<std::size_t>(count));
   io->position += static_cast<std::int64_t>(written);
-  return written == static_cast<std::size_t>(count) ? count : AVERROR(stream_error(io->stream) ? stream_error(io->stream) : EIO);
+  return written == static_cast<std::size_t>(count)
+             ? count
+             : AVERROR(stream_error(io->stream) ? stream_error(io->stream) : EIO);
 }
 
 std::int64_t seek_stream(void* opaque, std::int64_t offset, int whence) {
@@ -45,10 +47,16 @@ std::int64_t seek_stream(void* opaque, std::int64_t offset, int whence) {
   if ((whence & ~AVSEEK_FORCE) == AVSEEK_SIZE) return size < 0 ? AVERROR(EIO) : std::max(size, io->position);
   std::int64_t target = offset;
   switch (whence & ~AVSEEK_FORCE) {
-    case SEEK_SET: break;
-    case SEEK_CUR: target = io->position + offset; break;
-    case SEEK_END: target = std::max(size, io->position) + offset; break;
-    default: return AVERROR(EINVAL);
+    case SEEK_SET:
+      break;
+    case SEEK_CUR:
+      target = io->position + offset;
+      break;
+    case SEEK_END:
+      target = std::max(size, io->position) + offset;
+      break;
+    default:
+      return AVERROR(EINVAL);
   }
   if (target < 0 || !stream_seek(io->stream, target)) return AVERROR(EINVAL);
   io->position = target;

@@ -6,6 +6,9 @@
 // after the frame it is drawing: so an interrupted animation leaves none of the
 // children's private patch files behind.
 #include <poll.h>
+#include <surfkit/animate/frame_plan.h>
+#include <surfkit/animate/frame_source.h>
+#include <surfkit/platform/graphics.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,10 +18,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-
-#include <surfkit/animate/frame_source.h>
-#include <surfkit/animate/frame_plan.h>
-#include <surfkit/platform/graphics.h>
 
 namespace surfkit {
 
@@ -83,8 +82,7 @@ bool read_all(int fd, void* data, std::size_t count) {
       closegraph();
     }
     const std::string& message = status.message();
-    const FrameHeader header{status ? 1 : 0,
-                             static_cast<std::int32_t>(status ? pixels.size() : message.size())};
+    const FrameHeader header{status ? 1 : 0, static_cast<std::int32_t>(status ? pixels.size() : message.size())};
     if (!write_all(results, &header, sizeof header) ||
         !write_all(results, status ? static_cast<const void*>(pixels.data()) : message.data(),
                    static_cast<std::size_t>(header.length)))
@@ -94,7 +92,6 @@ bool read_all(int fd, void* data, std::size_t count) {
 }
 
 }  // namespace
-
 
 Status animation_frame_scene(const AnimationSource& source, const Scene& base, int frame, Scene& out) {
   if (base.animation.sweeps.empty()) {

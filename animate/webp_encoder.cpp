@@ -1,13 +1,12 @@
 // webp_encoder.cpp: animated WebP through libwebp's animation encoder:
 // lossless for a screen scene, lossy at a high quality for a figure scene,
 // on one thread so that the bytes never vary.
+#include <surfkit/animate/encoder.h>
+#include <surfkit/animate/frame_plan.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
 #include <cstring>
-
-#include <surfkit/animate/encoder.h>
-#include <surfkit/animate/frame_plan.h>
 
 namespace surfkit {
 

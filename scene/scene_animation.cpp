@@ -14,8 +14,8 @@ bool range(const SceneReader& r, const toml::node& node, const std::string& path
   for (Real value : pair) {
     if ((positive && value <= 0) || value < low || value > high) {
       r.fail(node, path + (positive ? " must hold two numbers above 0"
-                                    : " must hold two numbers from " + std::to_string(static_cast<int>(low)) +
-                                          " to " + std::to_string(static_cast<int>(high))));
+                                    : " must hold two numbers from " + std::to_string(static_cast<int>(low)) + " to " +
+                                          std::to_string(static_cast<int>(high))));
       return false;
     }
   }

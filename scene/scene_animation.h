@@ -8,10 +8,10 @@
 #ifndef SURFKIT_SCENE_SCENE_ANIMATION_H
 #define SURFKIT_SCENE_SCENE_ANIMATION_H
 
+#include <surfkit/view/real.h>
+
 #include <string>
 #include <vector>
-
-#include <surfkit/view/real.h>
 
 namespace surfkit {
 
@@ -29,7 +29,8 @@ struct SceneSweep {
 struct SceneAnimation {
   int frames = 72;
   Real fps = 24;
-  Real turn = 360;  // degrees about world z over the animation; positive: the eye goes counter-clockwise seen from above
+  Real turn =
+      360;  // degrees about world z over the animation; positive: the eye goes counter-clockwise seen from above
   // Degrees of the view direction above the xy plane, -90 .. 90, instead of the view's own.
   bool has_elevation = false;
   Real elevation_from = 0, elevation_to = 0;

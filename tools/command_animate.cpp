@@ -2,6 +2,7 @@
 // turntable (or what the scene's [animation] says), with a progress bar on a
 // terminal. The options are laid over the scene as animation.* overrides.
 // SIGINT and SIGTERM end the run with nothing written, exit status 128 + the signal.
+#include <surfkit/animate/animate.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <surfkit/animate/animate.h>
 #include "tools/command.h"
 
 namespace surfkit_command {
@@ -174,10 +174,12 @@ Subcommand add_animate_command(CLI::App& surfkit) {
               "is written and the exit status is 130 or 143.");
   app->add_option("scene", options->scene, "The scene file (TOML)")->required();
   app->add_option("-o,--output", options->output, "The animation: a name ending in .gif, .mp4 or .webp")->required();
-  app->add_option("--frames", options->frames, "Frames (default 72)")->check(CLI::Range(1, surfkit::max_animation_frames));
+  app->add_option("--frames", options->frames, "Frames (default 72)")
+      ->check(CLI::Range(1, surfkit::max_animation_frames));
   app->add_option("--fps", options->fps, "Frames a second, 0.1 to 100 (default 24)");
   app->add_option("--turn", options->turn, "Degrees turned about world z over the animation (default 360)");
-  app->add_option("--elevation", options->elevation, "The view's elevation in degrees from A at the first frame to B at the last, A:B");
+  app->add_option("--elevation", options->elevation,
+                  "The view's elevation in degrees from A at the first frame to B at the last, A:B");
   app->add_option("--zoom", options->zoom, "The view's scale times A at the first frame to B at the last, A:B");
   app->add_option("--sweep", options->sweeps, "A constant of [constants] from A to B, NAME=A:B (repeatable)")
       ->expected(1)
