@@ -13,9 +13,10 @@ bool range(const SceneReader& r, const toml::node& node, const std::string& path
   if (!r.numbers(node, path, 2, pair)) return false;
   for (Real value : pair) {
     if ((positive && value <= 0) || value < low || value > high) {
-      r.fail(node, path + (positive ? " must hold two numbers above 0"
-                                    : " must hold two numbers from " + std::to_string(static_cast<int>(low)) + " to " +
-                                          std::to_string(static_cast<int>(high))));
+      r.fail(node, path + ": " + toml_value_text(node) +
+                       (positive ? " is not two numbers above 0"
+                                 : " is out of range " + std::to_string(static_cast<int>(low)) + " to " +
+                                       std::to_string(static_cast<int>(high))));
       return false;
     }
   }
@@ -37,7 +38,7 @@ void read_scene_animation(const SceneReader& r, const toml::table& t, const std:
     Real fps = 0;
     if (r.number(*n, "animation.fps", fps)) {
       if (fps < min_animation_fps || fps > max_animation_fps)
-        r.fail(*n, "animation.fps must be from 0.1 to 100 frames a second");
+        r.fail(*n, "animation.fps: " + toml_value_text(*n) + " is out of range 0.1 to 100 (frames a second)");
       else
         a.fps = fps;
     }
@@ -53,7 +54,7 @@ void read_scene_animation(const SceneReader& r, const toml::table& t, const std:
   if (const toml::node* n = t.get("sweep")) {
     const toml::table* sweeps = n->as_table();
     if (!sweeps) {
-      r.fail(*n, "animation.sweep must be a table of NAME = [from, to], not " + toml_kind(*n));
+      r.fail(*n, "animation.sweep: " + toml_value_text(*n) + " is not a table of NAME = [from, to]");
       return;
     }
     for (const auto& [key, value] : *sweeps) {

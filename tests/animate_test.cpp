@@ -132,15 +132,15 @@ TEST(AnimationTable, RefusesWhatCannotBeAnimated) {
     const char* table;
     const char* message;  // part of the one error
   } cases[] = {
-      {"frames = 0", "animation.frames must be a whole number from 1 to 10000"},
-      {"frames = 2.5", "animation.frames must be a whole number"},
-      {"fps = 0", "animation.fps must be from 0.1 to 100"},
-      {"fps = 101", "animation.fps must be from 0.1 to 100"},
-      {"elevation = [0, 91]", "animation.elevation must hold two numbers from -90 to 90"},
-      {"elevation = 30", "animation.elevation must be an array of 2 numbers"},
-      {"zoom = [0, 1]", "animation.zoom must hold two numbers above 0"},
+      {"frames = 0", "animation.frames: 0 is out of range 1 to 10000"},
+      {"frames = 2.5", "animation.frames: 2.5 is not a whole number"},
+      {"fps = 0", "animation.fps: 0 is out of range 0.1 to 100"},
+      {"fps = 101", "animation.fps: 101 is out of range 0.1 to 100"},
+      {"elevation = [0, 91]", "animation.elevation: [0, 91] is out of range -90 to 90"},
+      {"elevation = 30", "animation.elevation: 30 is not an array of 2 numbers"},
+      {"zoom = [0, 1]", "animation.zoom: [0, 1] is not two numbers above 0"},
       {"sweep = { q = [0, 1] }", "'q' is not a constant of [constants]"},
-      {"sweep = [0, 1]", "animation.sweep must be a table"},
+      {"sweep = [0, 1]", "animation.sweep: [0, 1] is not a table"},
       {"spin = 1", "spin"},
   };
   for (const auto& c : cases) {
