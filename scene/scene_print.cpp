@@ -97,12 +97,13 @@ void fill_layer(toml::table& t, const SceneLayer& layer, const SceneView& view) 
       } else {
         if (!t.contains("styles")) {
           toml::array none;
-          for (std::size_t i = 0; i < layer.styles.size(); ++i) none.push_back(toml::table{});
+          for (std::size_t i = 0; i < layer.surfaces.size(); ++i) none.push_back(toml::table{});
           t.insert("styles", std::move(none));
         }
         if (toml::array* styles = t.get_as<toml::array>("styles"))
           for (std::size_t i = 0; i < layer.styles.size() && i < styles->size(); ++i)
-            if (toml::table* style = (*styles)[i].as_table()) fill_style(*style, layer.styles[i]);
+            if (toml::table* style = (*styles)[i].as_table())
+              fill_style(*style, layer.styles[i]);
       }
       break;
     }
