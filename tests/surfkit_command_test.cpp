@@ -349,9 +349,22 @@ TEST_F(SurfkitCommandTest, CheckAndShowWriteNothing) {
     SCOPED_TRACE(args[0]);
     const CommandRun run = run_surfkit(args);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out + run.err, "");
+    // check tells each layer's work: the mesh's 2 x 41 curves (steps 40) of 51 samples (0.02 over [0, 1]).
+    EXPECT_EQ(run.out + run.err, args[0] == "check" ? "surfkit: layers[0] at scene.toml:7:1, wire: 4182 samples\n" : "");
     EXPECT_EQ(directory_names(), std::vector<std::string>{"scene.toml"});
   }
+}
+
+// A layer that would write a patch file of gigabytes is drawn, but check warns.
+TEST_F(SurfkitCommandTest, CheckWarnsOfAPatchFileOverAGigabyte) {
+  write_text("scene.toml", surface_part + "[[layers]]\nkind = \"shaded\"\nsurface = \"s\"\nfiles = \"BIG\"\n"
+                                          "steps = [6000, 5000]\n");
+  const CommandRun run = run_surfkit({"check", "scene.toml"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(lines(run.err), (std::vector<std::string>{
+                                "surfkit: layers[0] at scene.toml:7:1, shaded: 30000000 patches, a patch file of "
+                                "1140000000 bytes, 30000000 samples",
+                                "surfkit: warning: layers[0] writes a patch file of 1.1 GB (more than 1 GB)"}));
 }
 
 TEST_F(SurfkitCommandTest, AFailedWriteWhileDrawingIsStatusOne) {
