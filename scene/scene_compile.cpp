@@ -350,7 +350,7 @@ struct Compiler {
     auto keys = [&](std::initializer_list<std::string_view> own) {
       std::vector<std::string_view> all(place_keys);
       all.insert(all.end(), own.begin(), own.end());
-      r.known_keys(*t, "a " + kind + " layer", all);
+      r.known_keys(*t, (kind == "intersection" || kind == "axes" ? "an " : "a ") + kind + " layer", all);
     };
     if (kind == "shaded") {
       layer.kind = LayerKind::shaded;

@@ -426,3 +426,18 @@ TEST(SceneFileTest, SteppingThatCannotEndIsRefused) {
 }
 
 }  // namespace
+
+TEST(SceneFileTest, GreyAndGrayNameTheSameColours) {
+  const struct {
+    const char* name;
+    Word colour;
+  } cases[] = {{"lightgray", 7}, {"lightgrey", 7}, {"darkgray", 8}, {"darkgrey", 8}};
+  for (const auto& c : cases) {
+    const Scene scene = load(surface_s + "[[layers]]\nkind = \"wire\"\nsurface = \"s\"\ncolor = \"" + c.name + "\"\n");
+    ASSERT_EQ(scene.layers.size(), 1u) << c.name;
+    EXPECT_EQ(scene.layers[0].color, c.colour) << c.name;
+  }
+  EXPECT_NE(faults(surface_s + "[[layers]]\nkind = \"wire\"\nsurface = \"s\"\ncolor = \"greyish\"\n").at(0).find(
+                "unknown colour 'greyish'"),
+            std::string::npos);
+}
