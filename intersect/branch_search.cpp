@@ -68,7 +68,9 @@ struct HeldSystem {
   bool along_v;
   Real t;
   Vec3 first(Real a, Real b) const { return plotted->point(plotted->context, a, b); }
-  Vec3 second(Real c) const { return along_v ? other->point(other->context, c, t) : other->point(other->context, t, c); }
+  Vec3 second(Real c) const {
+    return along_v ? other->point(other->context, c, t) : other->point(other->context, t, c);
+  }
 };
 
 // For the held parameter k: which parameters are a, b and c.
@@ -187,8 +189,7 @@ PieceEnd trace_from(const Pair& pair, const Params& seed, Params t, Real spacing
     Params guess;
     for (int i = 0; i < 4; ++i) guess[i] = x[i] + h * t[i];
     Params next, next_t;
-    bool ok = solve_held(pair, lead(t), guess, next) && max_norm(next, guess) <= h / 2 &&
-              tangent(pair, next, next_t);
+    bool ok = solve_held(pair, lead(t), guess, next) && max_norm(next, guess) <= h / 2 && tangent(pair, next, next_t);
     if (ok) {
       if (cosine(next_t, t) < 0)
         for (Real& c : next_t) c = -c;
@@ -232,7 +233,8 @@ Mesh make_mesh(const CurveSurface& s, Real u_lo, Real u_hi, Real v_lo, Real v_hi
   m.du = (u_hi - u_lo) / m.n, m.dv = (v_hi - v_lo) / m.n;
   m.nodes.reserve(static_cast<std::size_t>((m.n + 1) * (m.n + 1)));
   for (int j = 0; j <= m.n; ++j)
-    for (int i = 0; i <= m.n; ++i) m.nodes.push_back(s.point(s.context, i == m.n ? u_hi : m.u(i), j == m.n ? v_hi : m.v(j)));
+    for (int i = 0; i <= m.n; ++i)
+      m.nodes.push_back(s.point(s.context, i == m.n ? u_hi : m.u(i), j == m.n ? v_hi : m.v(j)));
   return m;
 }
 
@@ -384,25 +386,25 @@ void mesh_crossings(const Mesh& edge_mesh, const Mesh& tri_mesh, bool edges_on_a
     double elo[3], ehi[3];
     for (int a = 0; a < 3; ++a) elo[a] = std::min(p0.x[a], p1.x[a]), ehi[a] = std::max(p0.x[a], p1.x[a]);
     each_box(grid, elo, ehi, [&](std::size_t b) {
-          for (int i = grid.first[b]; i < grid.first[b + 1]; ++i) {
-            const int k = grid.listed[static_cast<std::size_t>(i)];
-            if (seen[static_cast<std::size_t>(k)] == edge_number) continue;
-            seen[static_cast<std::size_t>(k)] = edge_number;
-            const Triangle& t = tris[static_cast<std::size_t>(k)];
-            if (t.lo[0] > ehi[0] || t.hi[0] < elo[0] || t.lo[1] > ehi[1] || t.hi[1] < elo[1] || t.lo[2] > ehi[2] ||
-                t.hi[2] < elo[2])
-              continue;
-            double s, b1, b2;
-            if (!segment_crosses(p0, p1, to_mesh.node(t.c[0]), to_mesh.node(t.c[1]), to_mesh.node(t.c[2]), s, b1, b2))
-              continue;
-            const Real eu = edge_mesh.u(e[0].i) + s * (edge_mesh.u(e[1].i) - edge_mesh.u(e[0].i));
-            const Real ev = edge_mesh.v(e[0].j) + s * (edge_mesh.v(e[1].j) - edge_mesh.v(e[0].j));
-            const Real b0 = 1 - Real(b1) - Real(b2);
-            const Real tu = b0 * tri_mesh.u(t.c[0].i) + b1 * tri_mesh.u(t.c[1].i) + b2 * tri_mesh.u(t.c[2].i);
-            const Real tv = b0 * tri_mesh.v(t.c[0].j) + b1 * tri_mesh.v(t.c[1].j) + b2 * tri_mesh.v(t.c[2].j);
-            seeds.push_back(edges_on_a ? Params{eu, ev, tu, tv} : Params{tu, tv, eu, ev});
-          }
-        });
+      for (int i = grid.first[b]; i < grid.first[b + 1]; ++i) {
+        const int k = grid.listed[static_cast<std::size_t>(i)];
+        if (seen[static_cast<std::size_t>(k)] == edge_number) continue;
+        seen[static_cast<std::size_t>(k)] = edge_number;
+        const Triangle& t = tris[static_cast<std::size_t>(k)];
+        if (t.lo[0] > ehi[0] || t.hi[0] < elo[0] || t.lo[1] > ehi[1] || t.hi[1] < elo[1] || t.lo[2] > ehi[2] ||
+            t.hi[2] < elo[2])
+          continue;
+        double s, b1, b2;
+        if (!segment_crosses(p0, p1, to_mesh.node(t.c[0]), to_mesh.node(t.c[1]), to_mesh.node(t.c[2]), s, b1, b2))
+          continue;
+        const Real eu = edge_mesh.u(e[0].i) + s * (edge_mesh.u(e[1].i) - edge_mesh.u(e[0].i));
+        const Real ev = edge_mesh.v(e[0].j) + s * (edge_mesh.v(e[1].j) - edge_mesh.v(e[0].j));
+        const Real b0 = 1 - Real(b1) - Real(b2);
+        const Real tu = b0 * tri_mesh.u(t.c[0].i) + b1 * tri_mesh.u(t.c[1].i) + b2 * tri_mesh.u(t.c[2].i);
+        const Real tv = b0 * tri_mesh.v(t.c[0].j) + b1 * tri_mesh.v(t.c[1].j) + b2 * tri_mesh.v(t.c[2].j);
+        seeds.push_back(edges_on_a ? Params{eu, ev, tu, tv} : Params{tu, tv, eu, ev});
+      }
+    });
   }
 }
 
@@ -465,10 +467,14 @@ void join_pieces(std::vector<CurveBranch>& pieces) {
         if (pieces[j].closed) continue;
         std::vector<CurvePoint>& p = pieces[i].points;
         std::vector<CurvePoint>& q = pieces[j].points;
-        if (meet(p.back(), q.back())) std::reverse(q.begin(), q.end());
-        else if (meet(p.front(), q.front())) std::reverse(p.begin(), p.end());
-        else if (meet(p.front(), q.back())) std::swap(p, q);
-        else if (!meet(p.back(), q.front())) continue;
+        if (meet(p.back(), q.back()))
+          std::reverse(q.begin(), q.end());
+        else if (meet(p.front(), q.front()))
+          std::reverse(p.begin(), p.end());
+        else if (meet(p.front(), q.back()))
+          std::swap(p, q);
+        else if (!meet(p.back(), q.front()))
+          continue;
         p.insert(p.end(), q.begin(), q.end());
         pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(j));
         joined = true;
@@ -489,8 +495,10 @@ IntersectionCurve find_branches(const CurveSurface& a, const ParameterRect& rect
   const Real spacing = Real(2.0) * step;
   if (!a.point || !b.point || !(spacing > 0) || !std::isfinite(spacing)) return curve;
   Pair pair = {a, b, {}, {}};
-  const Real ends[4][2] = {
-      {rect_a.u_min, rect_a.u_max}, {rect_a.v_min, rect_a.v_max}, {rect_b.u_min, rect_b.u_max}, {rect_b.v_min, rect_b.v_max}};
+  const Real ends[4][2] = {{rect_a.u_min, rect_a.u_max},
+                           {rect_a.v_min, rect_a.v_max},
+                           {rect_b.u_min, rect_b.u_max},
+                           {rect_b.v_min, rect_b.v_max}};
   for (int i = 0; i < 4; ++i) {
     if (!std::isfinite(ends[i][0]) || !std::isfinite(ends[i][1])) return curve;
     pair.lo[i] = std::min(ends[i][0], ends[i][1]);
