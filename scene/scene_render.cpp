@@ -17,6 +17,7 @@
 #include <surfkit/platform/workers.h>
 #include <surfkit/render/renderers.h>
 #include <surfkit/scene/scene.h>
+#include <surfkit/scene/scene_curve.h>
 #include <surfkit/scene/scene_values.h>
 #include <surfkit/view/axes.h>
 #include <surfkit/view/failure.h>
@@ -160,7 +161,8 @@ void bind_surface(int first_slot, const SceneSurface& s, SurfaceFn f[3]) {
   }
 }
 
-std::string draw_layer(const Scene& scene, const SceneLayer& layer, const Places& places) {
+std::string draw_layer(const Scene& scene, const SceneLayer& layer, const Places& places,
+                       const RenderOptions& options) {
   const SceneView& view = scene.view;
   view_state.screen_cx = layer.has_center ? layer.center_x : view.center_x;
   view_state.screen_cy = layer.has_center ? layer.center_y : view.center_y;
@@ -202,8 +204,15 @@ std::string draw_layer(const Scene& scene, const SceneLayer& layer, const Places
       draw_wireframe(a[0], a[1], a[2], s1->u_min, s1->u_max, s1->v_min, s1->v_max);
       break;
     case LayerKind::intersection:
-      draw_intersection(a[0], a[1], a[2], b[0], b[1], b[2], layer.u_min, layer.u_max, layer.v_min, layer.v_max,
-                        layer.start.x, layer.start.y, layer.start.z);
+      if (layer.has_start) {
+        draw_intersection(a[0], a[1], a[2], b[0], b[1], b[2], layer.u_min, layer.u_max, layer.v_min, layer.v_max,
+                          layer.start.x, layer.start.y, layer.start.z);
+      } else {
+        const IntersectionCurve curve = search_layer_curve(scene, layer);
+        plot_curve(curve);
+        if (options.curve_report)
+          options.curve_report(curve_report_line(scene, layer, &curve), options.curve_report_context);
+      }
       break;
     case LayerKind::axes:
       if (layer.label_color != current_color) setcolor(layer.label_color);
@@ -235,7 +244,7 @@ std::string draw_scene(const Scene& scene, const Places& places, const RenderOpt
   const int count = static_cast<int>(scene.layers.size());
   for (int i = 0; i < count; ++i) {
     if (options.progress) options.progress(i, count, options.progress_context);
-    if (std::string problem = draw_layer(scene, scene.layers[static_cast<std::size_t>(i)], places); !problem.empty())
+    if (std::string problem = draw_layer(scene, scene.layers[static_cast<std::size_t>(i)], places, options); !problem.empty())
       return problem;
   }
   if (options.private_files) return "";
