@@ -10,6 +10,7 @@
 
 #include <surfkit/intersect/intersection.h>
 #include <surfkit/intersect/newton_steps.h>
+#include <surfkit/platform/graphics.h>
 #include <surfkit/view/projection.h>
 
 namespace surfkit {
@@ -562,6 +563,12 @@ Real curve_length(const IntersectionCurve& curve) {
 void plot_curve(const IntersectionCurve& curve) {
   for (const CurveBranch& b : curve.branches)
     for (const CurvePoint& p : b.points) plot_point(p.x, p.y, p.z);
+}
+
+void plot_curve_hidden(const IntersectionCurve& curve, const DepthBuffer& depth) {
+  const Word color = getcolor();
+  for (const CurveBranch& b : curve.branches)
+    for (const CurvePoint& p : b.points) plot_point_hidden(depth, p.x, p.y, p.z, color);
 }
 
 }  // namespace surfkit

@@ -22,6 +22,7 @@
 
 #include <vector>
 
+#include <surfkit/view/depth_buffer.h>
 #include <surfkit/view/real.h>
 #include <surfkit/view/view_state.h>
 
@@ -81,6 +82,8 @@ Real curve_length(const IntersectionCurve& curve);
 // Plots every point of every branch with plot_point in the current colour, as the
 // tracer plots its points. Needs the camera derived, as draw_intersection does.
 void plot_curve(const IntersectionCurve& curve);
+// The same, each point only where it shows in depth (view/depth_buffer.h).
+void plot_curve_hidden(const IntersectionCurve& curve, const DepthBuffer& depth);
 
 }  // namespace surfkit
 

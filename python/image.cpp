@@ -107,6 +107,7 @@ void save_png(const py::object& image, const py::object& path, int scale) {
     throw py::value_error("save_png: scale must be 1 to " + std::to_string(surfkit::png_scale_limit));
   // The path as the file system's bytes, whether given as str, bytes or os.PathLike.
   const std::string name = py::module_::import("os").attr("fsencode")(path).cast<std::string>();
+  if (name.find('\0') != std::string::npos) throw py::value_error("save_png: embedded null byte in path");  // as open()
   write_png(colours, name, scale);
 }
 

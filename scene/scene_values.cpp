@@ -65,6 +65,8 @@ std::string nearest_name(std::string_view name, const std::vector<std::string_vi
   return std::string(best);
 }
 
+std::string_view scene_color_name(Word c) { return color_names[c & 15]; }
+
 std::string toml_value_text(const toml::node& node) {
   constexpr std::size_t longest = 40;
   std::string text;
@@ -151,6 +153,11 @@ bool SceneReader::known_keys(const toml::table& table, const std::string& path,
 bool SceneReader::formula(const toml::node& node, const std::string& path, std::string_view source, bool uses_uv,
                           Formula& out) const {
   FormulaError error;
+  if (source.size() > scene_max_formula_bytes) {
+    errors->push_back(place(node) + ": " + path + ": formula too long (" + std::to_string(source.size()) + " bytes; at most " +
+                      std::to_string(scene_max_formula_bytes) + ")");
+    return false;
+  }
   if (compile_formula(source, constants, uses_uv, out, error)) return true;
   const toml::source_position at = position_in_string(node, source.size(), error.offset);
   errors->push_back(scene_place(at, node.source().path, name) + ": " + path + ": " + error.message);

@@ -208,6 +208,12 @@ std::string number_fault(std::string_view text, const toml::parse_error& e, cons
 
 bool parse_toml_text(std::string_view text, const std::string& source, toml::table& out, std::string& message) {
   toml::source_position at;
+  if (!toml_nesting_within_limit(text, at)) {
+    message = scene_place(at, std::make_shared<const std::string>(source), source) +
+              ": nested too deeply (keys, tables and arrays go at most " + std::to_string(scene_max_nesting) +
+              " levels deep)";
+    return false;
+  }
   char32_t found = 0;
   if (find_moved_to(text, at, found)) {
     char code[64];
