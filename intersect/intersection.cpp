@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <surfkit/intersect/newton_steps.h>
+#include <surfkit/platform/graphics.h>
 #include <surfkit/platform/ordered_loop.h>
 #include <surfkit/view/projection.h>
 #include <surfkit/view/stepping.h>
@@ -163,7 +164,13 @@ void surface_bounds(SurfaceFn fx, SurfaceFn fy, SurfaceFn fz, Real u_lo, Real u_
         }
         return true;
       },
-      [&](int slot) { fold_bounds_block(f, du, dv, v_once, bounds_blocks[slot]); },
+      [&, fixed = fixed_parameter](int slot) {
+        // The surfaces see this thread's scan value on any thread, as when it folded alone.
+        const Real before = fixed_parameter;
+        fixed_parameter = fixed;
+        fold_bounds_block(f, du, dv, v_once, bounds_blocks[slot]);
+        fixed_parameter = before;
+      },
       [&](int slot) {
         widen_box(box, bounds_blocks[slot].box);
         return true;
@@ -187,6 +194,7 @@ struct Trace {
   Real u_min, u_max, v_min, v_max;
   Vector3 start;
   Box box;  // the combined box of both surfaces
+  const DepthBuffer* hidden_by;  // null: plotted over everything
 };
 
 inline bool in_box(const Box& b, Real x, Real y, Real z) {
@@ -253,8 +261,14 @@ void solve_slot(void* context, int slot) {
   held = before;
 }
 
-bool plot_slot(void*, int slot) {
-  if (solves[slot].plot) plot_point(solves[slot].p.x, solves[slot].p.y, solves[slot].p.z);
+bool plot_slot(void* context, int slot) {
+  const Solve& s = solves[slot];
+  if (!s.plot) return true;
+  const DepthBuffer* hidden_by = static_cast<const Scan*>(context)->trace.hidden_by;
+  if (hidden_by)
+    plot_point_hidden(*hidden_by, s.p.x, s.p.y, s.p.z, getcolor());
+  else
+    plot_point(s.p.x, s.p.y, s.p.z);
   return true;
 }
 
@@ -285,9 +299,11 @@ inline Real larger(Real a, Real b) { return b > a ? b : a; }
 
 }  // namespace
 
-void draw_intersection(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, SurfaceFn s2_x, SurfaceFn s2_y,
-                       SurfaceFn s2_z, Real u_min, Real u_max, Real v_min, Real v_max, Real start_a,
-                       Real start_b, Real start_c) {
+namespace {
+
+void trace_curve(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, SurfaceFn s2_x, SurfaceFn s2_y, SurfaceFn s2_z,
+                 Real u_min, Real u_max, Real v_min, Real v_max, Real start_a, Real start_b, Real start_c,
+                 const DepthBuffer* hidden_by) {
   const SurfacePair surfaces = {{s1_x, s1_y, s1_z}, {s2_x, s2_y, s2_z}};
   held = surfaces;
   Box b1, b2;
@@ -295,13 +311,27 @@ void draw_intersection(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, SurfaceFn
   surface_bounds(s2_x, s2_y, s2_z, u_min, u_max, v_min, v_max, b2);
   const Box box = {smaller(b1.x_min, b2.x_min), larger(b1.x_max, b2.x_max), smaller(b1.y_min, b2.y_min),
                    larger(b1.y_max, b2.y_max),  smaller(b1.z_min, b2.z_min), larger(b1.z_max, b2.z_max)};
-  const Trace trace = {surfaces, u_min, u_max, v_min, v_max, {start_a, start_b, start_c}, box};
+  const Trace trace = {surfaces, u_min, u_max, v_min, v_max, {start_a, start_b, start_c}, box, hidden_by};
   // The residual families fix_u2, fix_u1, fix_v2 and fix_v1, in that order.
   trace_pass(Pass{false, false, false}, trace);
   trace_pass(Pass{false, true, false}, trace);
   trace_pass(Pass{true, false, true}, trace);
   trace_pass(Pass{true, true, false}, trace);
   held = no_surfaces;
+}
+
+}  // namespace
+
+void draw_intersection(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, SurfaceFn s2_x, SurfaceFn s2_y,
+                       SurfaceFn s2_z, Real u_min, Real u_max, Real v_min, Real v_max, Real start_a,
+                       Real start_b, Real start_c) {
+  trace_curve(s1_x, s1_y, s1_z, s2_x, s2_y, s2_z, u_min, u_max, v_min, v_max, start_a, start_b, start_c, nullptr);
+}
+
+void draw_intersection_hidden(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, SurfaceFn s2_x, SurfaceFn s2_y,
+                              SurfaceFn s2_z, Real u_min, Real u_max, Real v_min, Real v_max, Real start_a,
+                              Real start_b, Real start_c, const DepthBuffer& depth) {
+  trace_curve(s1_x, s1_y, s1_z, s2_x, s2_y, s2_z, u_min, u_max, v_min, v_max, start_a, start_b, start_c, &depth);
 }
 
 }  // namespace surfkit

@@ -1,5 +1,6 @@
 // patch_pass.cpp: a surface cut into patches on the parameter grid, one record each.
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include <surfkit/platform/ordered_loop.h>
@@ -7,6 +8,7 @@
 #include <surfkit/render/patch_fill.h>
 #include <surfkit/render/render_local.h>
 #include <surfkit/render/shading.h>
+#include <surfkit/view/depth_buffer.h>
 #include <surfkit/view/projection.h>
 #include <surfkit/view/stepping.h>
 #include <surfkit/view/surface.h>
@@ -20,10 +22,28 @@ struct Grid {
   Real du, dv, half_du, half_dv;
 };
 
-// The corners of one patch [u - du, u] x [v - dv, v], P0..P3, and its record's
-// bytes. A pure function of (u, v): every surface call in the written order.
-void make_patch(const SurfacePatches& s, const Grid& g, Real u, Real v, Vec3 (&p)[4],
-                unsigned char* bytes) {
+Real distance(const Vec3& a, const Vec3& b) {
+  return real_sqrt(((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y)) + (a.z - b.z) * (a.z - b.z));
+}
+
+// The corners' eye distances in the record's ring order (untwisted as its
+// screen corners were) and half the shorter of the patch's mean u and v sides.
+void make_depths(const Vec3 (&p)[4], Word untwisted, PatchDepths& out) {
+  double d[4];
+  for (int i = 0; i < 4; ++i) d[i] = static_cast<double>(eye_distance_to(p[i].x, p[i].y, p[i].z));
+  if (untwisted == 14) std::swap(d[0], d[3]);
+  if (untwisted == 12) std::swap(d[0], d[1]);
+  for (int i = 0; i < 4; ++i) out.corner[i] = d[i];
+  const Real u_side = (distance(p[0], p[1]) + distance(p[2], p[3])) / 2;
+  const Real v_side = (distance(p[0], p[2]) + distance(p[1], p[3])) / 2;
+  out.slack = static_cast<double>((u_side < v_side ? u_side : v_side) / 2);
+}
+
+// The corners of one patch [u - du, u] x [v - dv, v], P0..P3, its record's
+// bytes and, when asked for, its depths. A pure function of (u, v): every
+// surface call in the written order.
+void make_patch(const SurfacePatches& s, const Grid& g, Real u, Real v, Vec3 (&p)[4], unsigned char* bytes,
+                PatchDepths* depths) {
   p[0] = surface_point(s.surface, u, v);
   p[1] = surface_point(s.surface, u - g.du, v);
   p[2] = surface_point(s.surface, u, v - g.dv);
@@ -33,7 +53,9 @@ void make_patch(const SurfacePatches& s, const Grid& g, Real u, Real v, Vec3 (&p
   world_to_screen(p[1].x, p[1].y, p[1].z, record.x1, record.y1);
   world_to_screen(p[2].x, p[2].y, p[2].z, record.x2, record.y2);
   world_to_screen(p[3].x, p[3].y, p[3].z, record.x3, record.y3);
-  untwist_quad(record.x0, record.y0, record.x1, record.y1, record.x2, record.y2, record.x3, record.y3);
+  const Word untwisted =
+      untwist_quad(record.x0, record.y0, record.x1, record.y1, record.x2, record.y2, record.x3, record.y3);
+  if (depths) make_depths(p, untwisted, *depths);
   record.depth = patch_depth(p[0].x, p[0].y, p[0].z, p[1].x, p[1].y, p[1].z, p[2].x, p[2].y, p[2].z, p[3].x,
                              p[3].y, p[3].z);
   Real nx, ny, nz;
@@ -58,18 +80,19 @@ struct Block {
   int count;
   Box box;
   unsigned char bytes[block_patches * patch_record_bytes];
+  PatchDepths depths[block_patches];  // made only when the pass records depths
 };
 Block blocks[window_blocks];  // the ordered loop's; one patch pass at a time, as view_state
 
 constexpr Real inf = std::numeric_limits<Real>::infinity();
 constexpr Box empty_box = {inf, -inf, inf, -inf, inf, -inf};
 
-void make_block(const SurfacePatches& s, const Grid& g, Block& b) {
+void make_block(const SurfacePatches& s, const Grid& g, bool with_depths, Block& b) {
   Box box = empty_box;
   Real v = b.v;
   for (int i = 0; i < b.count; ++i) {
     Vec3 p[4];
-    make_patch(s, g, b.u, v, p, b.bytes + i * patch_record_bytes);
+    make_patch(s, g, b.u, v, p, b.bytes + i * patch_record_bytes, with_depths ? &b.depths[i] : nullptr);
     for (const Vec3& c : p) fold_point(box, c);
     advance(v, g.dv);  // moved for every patch but the last when listed
   }
@@ -95,7 +118,7 @@ bool grid_makes_patches(const SurfacePatches& s) {
          step_moves(s.v_min, dv);
 }
 
-int write_surface_patches(FileStream* file, const SurfacePatches& s, Box& box) {
+int write_surface_patches(FileStream* file, const SurfacePatches& s, Box& box, PatchDepthTable* depths) {
   const Real steps_u = view_state.steps_u, steps_v = view_state.steps_v;
   Grid g;
   g.du = (s.u_max - s.u_min) / steps_u;
@@ -144,10 +167,15 @@ int write_surface_patches(FileStream* file, const SurfacePatches& s, Box& box) {
                }
                return true;
              },
-             [&](int slot) { make_block(s, g, blocks[slot]); },
+             [&](int slot) { make_block(s, g, depths != nullptr, blocks[slot]); },
              [&](int slot) {
                const Block& b = blocks[slot];
                fold_box(box, b.box);
+               for (int i = 0; depths && i < b.count; ++i)
+                 add_patch_depths(*depths,
+                                  *reinterpret_cast<const unsigned char(*)[patch_record_bytes]>(
+                                      b.bytes + i * patch_record_bytes),
+                                  b.depths[i]);
                const std::size_t bytes = static_cast<std::size_t>(b.count) * patch_record_bytes;
                return stream_write(file, b.bytes, bytes) == bytes;
              })

@@ -237,44 +237,42 @@ struct Compiler {
 
   void shaded(const toml::table& t, const std::string& path, SceneLayer& layer) {
     const toml::node* one = t.get("surface");
-    const toml::node* two = t.get("surfaces");
-    if (one && two) {
-      r.fail(*two, path + " takes 'surface' (one) or 'surfaces' (two), not both");
+    const toml::node* many = t.get("surfaces");
+    if (one && many) {
+      r.fail(*many, path + " takes 'surface' (one) or 'surfaces' (an array), not both");
       return;
     }
-    if (t.get("style") && two) r.fail(*t.get("style"), path + ": two surfaces take 'styles', not 'style'");
+    if (t.get("style") && many) r.fail(*t.get("style"), path + ": 'surfaces' take 'styles', not 'style'");
     if (t.get("styles") && one) r.fail(*t.get("styles"), path + ": one surface takes 'style', not 'styles'");
+    const toml::table none;
     if (one) {
-      layer.surface_count = 1;
-      layer.surfaces[0] = surface_index(*one, path + ".surface");
-      const toml::table none;
+      layer.surfaces = {surface_index(*one, path + ".surface")};
+      layer.styles.resize(1);
       style(t.get("style") ? *t.get("style") : static_cast<const toml::node&>(none), path + ".style",
             layer.styles[0]);
-    } else if (two) {
-      const toml::array* a = two->as_array();
-      if (!a || a->size() != 2) {
-        r.fail(*two, path + ".surfaces must be an array of 2 surface names");
+    } else if (many) {
+      const toml::array* a = many->as_array();
+      if (!a || a->empty() || a->size() > static_cast<std::size_t>(max_layer_surfaces)) {
+        r.fail(*many, path + ".surfaces must be an array of 1 to " + std::to_string(max_layer_surfaces) +
+                          " surface names");
         return;
       }
-      layer.surface_count = 2;
-      layer.surfaces[0] = surface_index((*a)[0], path + ".surfaces[0]");
-      layer.surfaces[1] = surface_index((*a)[1], path + ".surfaces[1]");
+      for (std::size_t i = 0; i < a->size(); ++i)
+        layer.surfaces.push_back(surface_index((*a)[i], path + ".surfaces[" + std::to_string(i) + "]"));
+      layer.styles.resize(a->size());
       const toml::array* styles = t.get("styles") ? t.get("styles")->as_array() : nullptr;
-      if (t.get("styles") && (!styles || styles->size() != 2)) {
-        r.fail(*t.get("styles"), path + ".styles must be an array of 2 style tables");
+      if (t.get("styles") && (!styles || styles->size() != a->size())) {
+        r.fail(*t.get("styles"), path + ".styles must be an array of " + std::to_string(a->size()) +
+                                     " style tables, one for each surface");
       } else {
-        const toml::table none;
-        for (int i = 0; i < 2; ++i)
-          style(styles ? (*styles)[static_cast<std::size_t>(i)] : static_cast<const toml::node&>(none),
+        for (std::size_t i = 0; i < a->size(); ++i)
+          style(styles ? (*styles)[i] : static_cast<const toml::node&>(none),
                 path + ".styles[" + std::to_string(i) + "]", layer.styles[i]);
       }
     } else {
-      r.fail(t, path + " names no 'surface' (or two 'surfaces') to draw");
+      r.fail(t, path + " names no 'surface' (or array of 'surfaces') to draw");
     }
-    if (const toml::node* n = t.get("files"))
-      files_name(*n, path + ".files", layer.files);
-    else
-      r.fail(t, path + " has no 'files' (the base name of its patch file)");
+    if (const toml::node* n = t.get("files")) files_name(*n, path + ".files", layer.files);
     if (const toml::node* n = t.get("frame")) r.color(*n, path + ".frame", true, layer.frame_color);
   }
 
@@ -288,9 +286,7 @@ struct Compiler {
         r.fail(t, path + " names no 'surfaces' (two) to intersect");
       return;
     }
-    layer.surface_count = 2;
-    layer.surfaces[0] = surface_index((*a)[0], path + ".surfaces[0]");
-    layer.surfaces[1] = surface_index((*a)[1], path + ".surfaces[1]");
+    layer.surfaces = {surface_index((*a)[0], path + ".surfaces[0]"), surface_index((*a)[1], path + ".surfaces[1]")};
     if (layer.surfaces[0] >= 0) {
       const SceneSurface& first = scene->surfaces[static_cast<std::size_t>(layer.surfaces[0])];
       layer.u_min = first.u_min, layer.u_max = first.u_max, layer.v_min = first.v_min, layer.v_max = first.v_max;
@@ -316,9 +312,9 @@ struct Compiler {
       }
       return true;
     };
-    for (int i = 0; i < layer.surface_count; ++i) {
-      if (layer.surfaces[i] < 0) return;
-      const SceneSurface& s = scene->surfaces[static_cast<std::size_t>(layer.surfaces[i])];
+    for (const int index : layer.surfaces) {
+      if (index < 0) return;
+      const SceneSurface& s = scene->surfaces[static_cast<std::size_t>(index)];
       const std::string of = "surface '" + s.name + "'";
       if (!check(s.u_min, s.u_max, (s.u_max - s.u_min) / steps_u, "grid step", of) ||
           !check(s.v_min, s.v_max, (s.v_max - s.v_min) / steps_v, "grid step", of))
@@ -374,15 +370,14 @@ struct Compiler {
       shaded(*t, path, layer);
     } else if (kind == "wire") {
       layer.kind = LayerKind::wire;
-      keys({"surface", "color"});
-      layer.surface_count = 1;
+      keys({"surface", "color", "hidden"});
       if (const toml::node* n = t->get("surface"))
-        layer.surfaces[0] = surface_index(*n, path + ".surface");
+        layer.surfaces = {surface_index(*n, path + ".surface")};
       else
         r.fail(node, path + " names no 'surface' to draw");
     } else if (kind == "intersection") {
       layer.kind = LayerKind::intersection;
-      keys({"surfaces", "u", "v", "start", "color"});
+      keys({"surfaces", "u", "v", "start", "color", "hidden"});
       intersection(*t, path, layer);
     } else if (kind == "axes") {
       layer.kind = LayerKind::axes;
@@ -395,7 +390,7 @@ struct Compiler {
       if (const toml::node* n = t->get("label_color")) r.color(*n, path + ".label_color", false, layer.label_color);
     } else if (kind == "point") {
       layer.kind = LayerKind::point;
-      keys({"x", "y", "z", "color"});
+      keys({"x", "y", "z", "color", "hidden"});
       Real* xyz[3] = {&layer.point.x, &layer.point.y, &layer.point.z};
       const char* names[3] = {"x", "y", "z"};
       for (int i = 0; i < 3; ++i)
@@ -406,6 +401,12 @@ struct Compiler {
     }
     if (layer.kind != LayerKind::shaded)
       if (const toml::node* n = t->get("color")) r.color(*n, path + ".color", false, layer.color);
+    if (const toml::node* n = t->get("hidden"); n && layer.kind != LayerKind::shaded && layer.kind != LayerKind::axes) {
+      if (const auto* b = n->as_boolean())
+        layer.hidden = b->get();
+      else
+        r.fail(*n, path + ".hidden must be true or false, not " + toml_kind(*n));
+    }
     if (const toml::node* n = t->get("center")) {
       Real c[2] = {};
       if (r.numbers(*n, path + ".center", 2, c)) layer.has_center = true, layer.center_x = c[0], layer.center_y = c[1];
