@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <surfkit/scene/formula.h>
+#include <surfkit/scene/scene_animation.h>
 #include <surfkit/view/camera.h>
 #include <surfkit/view/real.h>
 #include <surfkit/view/view_state.h>
@@ -121,6 +122,7 @@ struct Scene {
   std::vector<SceneSurface> surfaces;
   std::vector<SceneLayer> layers;
   SceneOutput output;
+  SceneAnimation animation;  // for surfkit animate alone
 };
 
 // ---- Reading ------------------------------------------------------------------
