@@ -213,8 +213,9 @@ std::string draw_shaded(const Scene& scene, std::size_t index, SceneDrawing& dra
     bind_surface(static_cast<int>(3 * i), s, f);
     surfaces.push_back({f[0], f[1], f[2], s.u_min, s.u_max, s.v_min, s.v_max, layer.styles[i]});
   }
+  // Tested against the earlier shaded layers, and recorded for the later ones.
   DepthBuffer* depth = nullptr;
-  if (depth_needed_after(scene, index)) {
+  if (drawing.depth.painted || depth_needed_after(scene, index)) {
     if (drawing.depth.depth.empty()) clear_depth_buffer(drawing.depth);
     depth = &drawing.depth;
   }

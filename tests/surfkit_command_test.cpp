@@ -265,6 +265,20 @@ TEST_F(SurfkitCommandTest, RenderWritesTheNamedFilesQuietly) {
   EXPECT_EQ(be32(20), 960);
 }
 
+// A shaded layer that names no files draws its patch and settings files in a
+// private directory of TMPDIR, removed at the end: asked only for a PNG, the
+// render leaves only the PNG.
+TEST_F(SurfkitCommandTest, AShadedLayerWithoutFilesLeavesOnlyThePng) {
+  write_text("scene.toml", surface_part + "[[layers]]\nkind = \"shaded\"\nsurface = \"s\"\n" + layer_part);
+  ASSERT_EQ(mkdir("tmp", 0755), 0);
+  const ScopedTmpdir tmp(dir.path() + "/tmp");
+  const CommandRun run = run_surfkit({"render", "scene.toml", "-o", "picture.png"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(directory_names(), (std::vector<std::string>{"picture.png", "scene.toml", "tmp"}));
+  EXPECT_EQ(directory_names("tmp"), std::vector<std::string>{});
+  EXPECT_GT(file_size("picture.png"), 0);
+}
+
 TEST_F(SurfkitCommandTest, OverridesAndTheViewFileChangeTheScene) {
   write_text("scene.toml", good_scene);
   write_text("view.toml", "[view]\ndirection = [0, 0, 1]\n");
