@@ -83,7 +83,7 @@ std::vector<std::string> lines(const std::string& text) {
 
 void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-// A small scene that draws: one surface, a wire mesh, the image OUT.IMG.
+// A small scene that draws on the screen: one surface, a wire mesh, the image OUT.IMG.
 const std::string surface_part =
     "[surfaces.s]\n"  // line 1
     "x = \"u\"\n"     // 2
@@ -97,7 +97,8 @@ const std::string layer_part =
     "surface = \"s\"\n";
 const std::string output_part =
     "[output]\n"
-    "image = \"OUT\"\n";
+    "image = \"OUT\"\n"
+    "renderer = \"screen\"\n";
 const std::string good_scene = surface_part + layer_part + output_part;
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
