@@ -26,6 +26,7 @@ void FigureCurves::polyline(const std::vector<Vec3>& points, const float rgb[3],
   for (int c = 0; c < 3; ++c) line.rgb[c] = rgb[c];
   line.width_px = width_px;
   line.layer = layer;
+  line.hidden = hidden_;
   auto flush = [&] {
     if (line.points.size() >= 2) model_.lines.push_back(line);
     line.points.clear();
@@ -42,7 +43,7 @@ void FigureCurves::polyline(const std::vector<Vec3>& points, const float rgb[3],
   flush();
 }
 
-void FigureCurves::mesh(const FigureGrid& grid, const SceneFigureStyle& style, int layer) {
+void FigureCurves::mesh_lines(const FigureGrid& grid, const SceneFigureStyle& style, int layer) {
   float rgb[3];
   to_float(style.mesh_color, rgb);
   const double width = mesh_width * unit_;
@@ -106,7 +107,7 @@ Status FigureCurves::intersection(const SceneLayer& layer, int index) {
     if (branch.size() == 1) {
       ProjectedVertex v;
       projector_.project(branch[0], v);
-      if (v.valid) model_.points.push_back({v.vertex, {rgb[0], rgb[1], rgb[2]}, width / 2, true, index});
+      if (v.valid) model_.points.push_back({v.vertex, {rgb[0], rgb[1], rgb[2]}, width / 2, layer.hidden, index});
       continue;
     }
     polyline(branch, rgb, width, index);
@@ -115,6 +116,7 @@ Status FigureCurves::intersection(const SceneLayer& layer, int index) {
 }
 
 Status FigureCurves::layer(const SceneLayer& layer, int index) {
+  hidden_ = layer.hidden || layer.kind == LayerKind::axes;
   float rgb[3];
   to_float(layer.figure_color, rgb);
   switch (layer.kind) {
@@ -138,7 +140,8 @@ Status FigureCurves::layer(const SceneLayer& layer, int index) {
       projector_.project(layer.point, v);
       if (v.valid)
         model_.points.push_back(
-            {v.vertex, {rgb[0], rgb[1], rgb[2]}, width_or(layer.line_width, point_radius) * unit_, true, index});
+            {v.vertex, {rgb[0], rgb[1], rgb[2]}, width_or(layer.line_width, point_radius) * unit_, layer.hidden,
+             index});
       break;
     }
     case LayerKind::shaded: break;

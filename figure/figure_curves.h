@@ -23,7 +23,10 @@ class FigureCurves {
       : scene_(scene), projector_(projector), unit_(height / 480.0), model_(model) {}
 
   // Lines along a shaded surface's patch edges.
-  void mesh(const FigureGrid& grid, const SceneFigureStyle& style, int layer);
+  void mesh(const FigureGrid& grid, const SceneFigureStyle& style, int layer) {
+    hidden_ = true;
+    mesh_lines(grid, style, layer);
+  }
   // A wire, axes, point or intersection layer.
   Status layer(const SceneLayer& layer, int index);
 
@@ -32,12 +35,14 @@ class FigureCurves {
   void polyline(const std::vector<Vec3>& points, const float rgb[3], double width_px, int layer);
 
  private:
+  void mesh_lines(const FigureGrid& grid, const SceneFigureStyle& style, int layer);
   void wire(const SceneLayer& layer, int index);
   Status intersection(const SceneLayer& layer, int index);
 
   const Scene& scene_;
   const Projector& projector_;
   double unit_;  // pixels per width unit
+  bool hidden_ = true;  // the layer's lines are depth-tested
   FigureModel& model_;
 };
 

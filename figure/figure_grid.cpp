@@ -13,9 +13,7 @@ void layer_steps(const Scene& scene, const SceneLayer& layer, int& steps_u, int&
 }
 
 std::vector<int> layer_surfaces(const SceneLayer& layer) {
-  std::vector<int> out;
-  for (int k = 0; k < layer.surface_count; ++k) out.push_back(layer.surfaces[k]);
-  return out;
+  return layer.surfaces;
 }
 
 std::string evaluate_grid(const SceneSurface& s, int steps_u, int steps_v, FigureGrid& out) {

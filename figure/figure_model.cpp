@@ -201,7 +201,8 @@ Status build_figure_model(const Scene& scene, const FigureView& view, FigureMode
           return Status::failure(layer.where + ": " + problem);
         const SceneFigureStyle style = k < layer.figure_styles.size()
                                            ? layer.figure_styles[k]
-                                           : default_figure_style(layer.styles[k < 2 ? k : 1], static_cast<int>(k));
+                                           : default_figure_style(k < layer.styles.size() ? layer.styles[k] : SurfaceStyle{0, 0, 15, 0, 15, 0, 255, 85},
+                                                                  static_cast<int>(k));
         SurfaceBuilder builder{projector, lighting, out, layer_index, surfaces[k]};
         builder.build(grid, style);
         if (style.mesh) curves.mesh(grid, style, layer_index);

@@ -102,7 +102,7 @@ void figure_style(const SceneReader& r, const toml::node* node, const std::strin
         s.color_by = ColorBy::u;
       else if (by == "v")
         s.color_by = ColorBy::v;
-      else if (r.formula(*n, by, true, s.color_formula))
+      else if (r.formula(*n, path + ".color_by", by, true, s.color_formula))
         s.color_by = ColorBy::formula;
     }
   }
@@ -168,6 +168,14 @@ bool figure_color(const SceneReader& r, const toml::node& node, const std::strin
         out = c.color;
         return true;
       }
+    // Any other name of a screen colour (lightgrey, say) names its figure colour.
+    std::vector<std::string> quiet;
+    SceneReader trial = r;
+    trial.errors = &quiet;
+    if (Word word = 0; trial.color(node, path, false, word)) {
+      out = figure_color_of_word(word);
+      return true;
+    }
     std::string list;
     for (const NamedColor& c : figure_colors) list += (list.empty() ? "" : ", ") + std::string(c.name);
     r.fail(node, "unknown colour '" + text + "' for " + path + " (known: " + list + "; or \"#rrggbb\", or 0 to 15)");
@@ -254,11 +262,12 @@ void compile_figure_layer(const SceneReader& r, const toml::table& t, const std:
     layer.figure_styles.clear();
     const toml::node* one = t.get("style");
     const toml::array* many = t.get("styles") ? t.get("styles")->as_array() : nullptr;
-    for (int k = 0; k < layer.surface_count; ++k) {
+    for (std::size_t k = 0; k < layer.surfaces.size(); ++k) {
       SceneFigureStyle s;
-      const toml::node* node = many ? many->get(static_cast<std::size_t>(k)) : (k == 0 ? one : nullptr);
+      const toml::node* node = many ? many->get(k) : (k == 0 ? one : nullptr);
       const std::string where = many ? path + ".styles[" + std::to_string(k) + "]" : path + ".style";
-      figure_style(r, node, where, layer.styles[k < 2 ? k : 1], k, s);
+      const SurfaceStyle screen = k < layer.styles.size() ? layer.styles[k] : SurfaceStyle{0, 0, 15, 0, 15, 0, 255, 85};
+      figure_style(r, node, where, screen, static_cast<int>(k), s);
       layer.figure_styles.push_back(s);
     }
     return;
