@@ -220,6 +220,13 @@ bool load_scene_file(const std::string& path, const SceneInput& input, Scene& sc
 bool load_scene_text(std::string_view text, const std::string& display_name, const SceneInput& input,
                      Scene& scene, std::vector<std::string>& errors);
 
+// The scene's text as the reader takes it, the view file and overrides laid
+// over it, with every key the reader left out written with the value it gave it
+// (a colour left out, which draws in whatever colour is current, stays out), as
+// TOML that renders to the same bytes. false with errors as load_scene_file.
+bool scene_text_with_defaults(const std::string& path, const SceneInput& input, std::string& text,
+                              std::vector<std::string>& errors);
+
 // A view given as numbers, as an interactive view changes it. Each has_ flag
 // says whether its value replaces the scene's.
 struct ViewOverride {

@@ -65,6 +65,8 @@ std::string nearest_name(std::string_view name, const std::vector<std::string_vi
   return std::string(best);
 }
 
+std::string_view scene_color_name(Word c) { return color_names[c & 15]; }
+
 std::string toml_value_text(const toml::node& node) {
   constexpr std::size_t longest = 40;
   std::string text;

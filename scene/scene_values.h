@@ -58,6 +58,9 @@ std::string scene_output_name_problem(const std::string& name);
 // "a string", "an array", ...: what a node is, for messages.
 std::string toml_kind(const toml::node& node);
 
+// The name of colour c (its low 4 bits), as the reader takes it.
+std::string_view scene_color_name(Word c);
+
 // A value as a message quotes it: TOML-like, one line, at most 40 characters.
 std::string toml_value_text(const toml::node& node);
 
