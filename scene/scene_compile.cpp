@@ -7,6 +7,7 @@
 #include <surfkit/scene/constant_order.h>
 #include <surfkit/scene/formula_local.h>
 #include <surfkit/scene/scene_figure.h>
+#include <surfkit/scene/scene_animation_read.h>
 #include <surfkit/scene/scene_values.h>
 
 namespace surfkit {
@@ -458,7 +459,7 @@ struct Compiler {
   }
 
   void all(const toml::table& root) {
-    r.known_keys(root, "", {"view", "constants", "surfaces", "layers", "output", "figure"});
+    r.known_keys(root, "", {"view", "constants", "surfaces", "layers", "output", "animation", "figure"});
     figure = scene_renderer_of(root) == SceneRenderer::figure;
     if (const toml::table* t = table_at(root, "constants", "[constants]")) constants(*t);
     if (const toml::table* t = table_at(root, "view", "[view]")) view(*t);
@@ -472,6 +473,8 @@ struct Compiler {
     }
     if (const toml::table* t = table_at(root, "output", "[output]")) output(*t);
     compile_figure_table(r, root, *scene);
+    if (const toml::table* t = table_at(root, "animation", "[animation]"))
+      read_scene_animation(r, *t, scene->constants, scene->animation);
   }
 };
 
