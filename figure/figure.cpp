@@ -6,7 +6,11 @@ namespace surfkit {
 Status render_figure(const Scene& scene, const FigureView& view, RgbImage& out) {
   FigureModel model;
   if (Status s = build_figure_model(scene, view, model); !s) return s;
-  return rasterize_figure(model, view.threads, out);
+  return render_figure_model(model, view.threads, out);
+}
+
+Status render_figure_model(const FigureModel& model, int threads, RgbImage& out) {
+  return rasterize_figure(model, threads, out);
 }
 
 }  // namespace surfkit

@@ -74,7 +74,10 @@ struct Options {
   int threads = 0;
   std::string view;
   std::string size;  // "WxH" for a figure; "" for the scene's
+  bool quiet = false;
 };
+
+void report_curve(const std::string& line, void*) { complain(exit_done, line); }
 
 // A figure scene: drawn by the figure renderer, its PNG the figure.
 int run_figure(const Options& options, surfkit::Scene& scene) {
@@ -86,8 +89,14 @@ int run_figure(const Options& options, surfkit::Scene& scene) {
   if (!scene.output.png.empty())
     if (std::string problem = surfkit::check_output_file(scene.output.png, true); !problem.empty())
       return complain(exit_usage, problem);
+  surfkit::FigureModel model;
+  if (surfkit::Status s = surfkit::build_figure_model(scene, view, model); !s) return complain(exit_failed, s.message());
+  if (!options.quiet)
+    for (const std::string& line : model.curve_reports)
+      if (!line.empty()) report_curve(line, nullptr);
   surfkit::RgbImage image;
-  if (surfkit::Status s = surfkit::render_figure(scene, view, image); !s) return complain(exit_failed, s.message());
+  if (surfkit::Status s = surfkit::render_figure_model(model, view.threads, image); !s)
+    return complain(exit_failed, s.message());
   if (scene.output.png.empty()) return exit_done;
   surfkit::Status saved = surfkit::save_figure_png(image, scene.output.png);
   return saved ? exit_done : complain(exit_failed, saved.message());
@@ -117,6 +126,7 @@ int run(const Options& options) {
     ProgressLine progress;
     render.progress = ProgressLine::on_layer;
     render.progress_context = &progress;
+    if (!options.quiet) render.curve_report = report_curve;
     drawn = surfkit::render_scene(scene, render);
   }
   surfkit::closegraph();
@@ -140,6 +150,7 @@ Subcommand add_render_command(CLI::App& surfkit) {
       ->check(thread_count());
   app->add_option("--view", options->view, "Lay the [view] table of this file over the scene's");
   app->add_option("--size", options->size, "A figure's size as WIDTHxHEIGHT (16 to 8192 each)");
+  app->add_flag("-q,--quiet", options->quiet, "Print no account of the intersection layers on standard error");
   return {app, [options] { return run(*options); }};
 }
 
