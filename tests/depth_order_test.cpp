@@ -175,7 +175,8 @@ TEST(DepthOrderTest, LinesAreCutWhereCovered) {
     std::vector<DepthPoint> line;
     for (int i = 0; i <= 10; ++i) line.push_back({i * 10.0, 50, c.z0 + (c.z1 - c.z0) * i / 10});
     std::vector<std::vector<DepthPoint>> pieces;
-    surfkit::visible_line_pieces(wall, line, 0.01, pieces);
+    std::vector<int> piece_line;
+    surfkit::visible_line_pieces(wall, {line}, 0.01, pieces, piece_line);
     std::vector<double> ends;
     for (const auto& p : pieces) {
       ends.push_back(p.front().x);

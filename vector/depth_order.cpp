@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstddef>
 #include <queue>
+#include <unordered_map>
 #include <utility>
 
 namespace surfkit {
@@ -342,7 +343,43 @@ void order_back_to_front(std::vector<DepthPolygon>& polygons, DepthOrderCounts* 
     if (pieces[a].far_z != pieces[b].far_z) return pieces[a].far_z < pieces[b].far_z;
     return a > b;
   };
-  std::priority_queue<int, std::vector<int>, decltype(farther)> ready(farther);
+  // Any order the edges allow is right; of the ready pieces the next is one of
+  // the last one's paint where there is one (runs of a paint share a path in a
+  // file), else the farthest.
+  std::priority_queue<int, std::vector<int>, decltype(farther)> farthest(farther);
+  std::unordered_map<int, std::vector<int>> ready_of_paint;
+  int last_paint = 0;
+  bool any_drawn = false;
+  struct Ready {
+    decltype(farthest)& queue;
+    std::unordered_map<int, std::vector<int>>& of_paint;
+    const std::vector<Piece>& pieces;
+    void push(int i) {
+      queue.push(i);
+      of_paint[pieces[i].polygon.paint].push_back(i);
+    }
+  } ready{farthest, ready_of_paint, pieces};
+  auto usable = [&](int i) { return pieces[i].live && !drawn[i] && waiting[i] == 0; };
+  // The next piece to draw, or -1 when none is ready.
+  auto pick = [&]() -> int {
+    if (any_drawn) {
+      auto found = ready_of_paint.find(last_paint);
+      if (found != ready_of_paint.end()) {
+        std::vector<int>& same = found->second;
+        while (!same.empty()) {
+          const int i = same.back();
+          same.pop_back();
+          if (usable(i)) return i;
+        }
+      }
+    }
+    while (!farthest.empty()) {
+      const int i = farthest.top();
+      farthest.pop();
+      if (usable(i)) return i;
+    }
+    return -1;
+  };
   int remaining = 0;
   for (int i = 0; i < static_cast<int>(pieces.size()); ++i)
     if (pieces[i].live) {
@@ -354,10 +391,9 @@ void order_back_to_front(std::vector<DepthPolygon>& polygons, DepthOrderCounts* 
   int splits = 0;
   std::vector<int> mark;
   while (remaining > 0) {
-    while (!ready.empty()) {
-      const int i = ready.top();
-      ready.pop();
-      if (!pieces[i].live || drawn[i]) continue;
+    for (int i = pick(); i >= 0; i = pick()) {
+      last_paint = pieces[i].polygon.paint;
+      any_drawn = true;
       drawn[i] = 1;
       --remaining;
       order.push_back(i);
@@ -419,16 +455,18 @@ void order_back_to_front(std::vector<DepthPolygon>& polygons, DepthOrderCounts* 
     if (!resolved) {
       // No plane of the cycle cuts a member: draw its farthest member now.
       ++count.unresolved_cycles;
-      int pick = cycle.front();
+      int chosen = cycle.front();
       for (int i : cycle)
-        if (farther(pick, i)) pick = i;
-      for (int j : in_front[pick])
+        if (farther(chosen, i)) chosen = i;
+      for (int j : in_front[chosen])
         if (pieces[j].live && !drawn[j]) --waiting[j];
-      waiting[pick] = 0;
-      drawn[pick] = 1;
+      waiting[chosen] = 0;
+      drawn[chosen] = 1;
+      last_paint = pieces[chosen].polygon.paint;
+      any_drawn = true;
       --remaining;
-      order.push_back(pick);
-      for (int j : in_front[pick])
+      order.push_back(chosen);
+      for (int j : in_front[chosen])
         if (pieces[j].live && !drawn[j] && waiting[j] == 0) ready.push(j);
     }
   }
@@ -438,9 +476,9 @@ void order_back_to_front(std::vector<DepthPolygon>& polygons, DepthOrderCounts* 
   if (counts) *counts = count;
 }
 
-void visible_line_pieces(const std::vector<DepthPolygon>& polygons, const std::vector<DepthPoint>& line,
-                         double depth_tolerance, std::vector<std::vector<DepthPoint>>& pieces) {
-  if (line.size() < 2) return;
+void visible_line_pieces(const std::vector<DepthPolygon>& polygons, const std::vector<std::vector<DepthPoint>>& lines,
+                         double depth_tolerance, std::vector<std::vector<DepthPoint>>& pieces,
+                         std::vector<int>& piece_line) {
   std::vector<Piece> prepared;
   prepared.reserve(polygons.size());
   for (const DepthPolygon& p : polygons) {
@@ -456,10 +494,16 @@ void visible_line_pieces(const std::vector<DepthPolygon>& polygons, const std::v
   auto at = [](const DepthPoint& a, const DepthPoint& b, double t) {
     return DepthPoint{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
   };
+  int line_index = 0;
   auto finish = [&] {
-    if (current.size() >= 2) pieces.push_back(current);
+    if (current.size() >= 2) {
+      pieces.push_back(current);
+      piece_line.push_back(line_index);
+    }
     current.clear();
   };
+  for (; line_index < static_cast<int>(lines.size()); ++line_index) {
+  const std::vector<DepthPoint>& line = lines[line_index];
   for (std::size_t k = 1; k < line.size(); ++k) {
     const DepthPoint a = line[k - 1], b = line[k];
     hidden.clear();
@@ -507,6 +551,7 @@ void visible_line_pieces(const std::vector<DepthPolygon>& polygons, const std::v
     }
   }
   finish();
+  }
 }
 
 }  // namespace surfkit

@@ -54,11 +54,14 @@ inline double depth_key(double d, double typical_distance) {
 // counts may be null.
 void order_back_to_front(std::vector<DepthPolygon>& polygons, DepthOrderCounts* counts);
 
-// The parts of the polyline `line` that no polygon covers by more than
+// The parts of each polyline of lines that no polygon covers by more than
 // depth_tolerance in z, each piece a polyline of its own (a covered stretch
-// ends one piece and starts the next), appended to pieces.
-void visible_line_pieces(const std::vector<DepthPolygon>& polygons, const std::vector<DepthPoint>& line,
-                         double depth_tolerance, std::vector<std::vector<DepthPoint>>& pieces);
+// ends one piece and starts the next), appended to pieces in order, with the
+// index of its line appended to piece_line. A polyline of two equal points is a
+// dot: one piece when it is seen.
+void visible_line_pieces(const std::vector<DepthPolygon>& polygons, const std::vector<std::vector<DepthPoint>>& lines,
+                         double depth_tolerance, std::vector<std::vector<DepthPoint>>& pieces,
+                         std::vector<int>& piece_line);
 
 }  // namespace surfkit
 
