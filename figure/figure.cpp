@@ -1,0 +1,12 @@
+// figure.cpp: render_figure: the model, its raster, then the annotations.
+#include <surfkit/figure/figure.h>
+
+namespace surfkit {
+
+Status render_figure(const Scene& scene, const FigureView& view, RgbImage& out) {
+  FigureModel model;
+  if (Status s = build_figure_model(scene, view, model); !s) return s;
+  return rasterize_figure(model, view.threads, out);
+}
+
+}  // namespace surfkit
