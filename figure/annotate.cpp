@@ -50,6 +50,8 @@ Status draw_annotations(cairo_t* cr, const FigureModel& model, const FigureLayou
   }
   cairo_stroke(cr);
   for (const PlacedText& t : placed.texts) {
+    if (t.own_color) cairo_set_source_rgb(cr, t.rgb[0], t.rgb[1], t.rgb[2]);
+    else cairo_set_source_rgb(cr, ink, ink, ink);
     use_figure_font(cr, font, t.size_px);
     cairo_move_to(cr, t.x, t.y);
     cairo_show_text(cr, t.text.c_str());

@@ -284,7 +284,7 @@ double bars_band(const FigureModel& model, const FigureLayout& layout, const Fig
 bool has_anything(const FigureModel& model) {
   const FigureAnnotations& a = model.annotations;
   return a.enabled && model.width >= annotate_min_width && model.height >= annotate_min_height &&
-         (a.box || !a.title.empty() || !a.color_bars.empty());
+         (a.box || !a.title.empty() || !a.color_bars.empty() || !a.labels_3d.empty());
 }
 
 // Sizes from the image alone; margins not yet set.
@@ -405,6 +405,18 @@ Status place_annotations(const FigureModel& model, const FigureLayout& layout, P
     t.bottom = t.top + ascent + descent;
     t.x = t.left;
     t.y = t.top + ascent;
+    out.texts.push_back(std::move(t));
+  }
+  // An axes layer's labels just beyond the ends of its axes, up and right, kept inside the image.
+  for (const FigureLabel& label : a.labels_3d) {
+    const double off = 0.5 * layout.gap_px;
+    PlacedText t = text_beyond(font, label.text, layout.text_px, {label.at.x + off, label.at.y - off},
+                               {0.7071, -0.7071}, 0);
+    const double dx = std::max(0.0, -t.left) - std::max(0.0, t.right - model.width);
+    const double dy = std::max(0.0, -t.top) - std::max(0.0, t.bottom - model.height);
+    t.left += dx, t.right += dx, t.x += dx, t.top += dy, t.bottom += dy, t.y += dy;
+    t.own_color = true;
+    for (int c = 0; c < 3; ++c) t.rgb[c] = label.rgb[c];
     out.texts.push_back(std::move(t));
   }
   place_bars(model, layout, font, out);

@@ -56,6 +56,8 @@ struct PlacedText {
   double size_px = 0;
   double x = 0, y = 0;                  // baseline start
   double left = 0, top = 0, right = 0, bottom = 0;  // ink box bound: advance width x (ascent + descent)
+  bool own_color = false;  // true: in rgb (an axes layer's label), else the annotations' ink
+  float rgb[3] = {0, 0, 0};
 };
 
 // A straight line of the annotations (the box's outline, ticks, a colour bar's frame).

@@ -1,12 +1,15 @@
 // figure.cpp: render_figure: the model, its raster, then the annotations.
 #include <surfkit/figure/figure.h>
 
+#include <surfkit/figure/annotate.h>
+
 namespace surfkit {
 
 Status render_figure(const Scene& scene, const FigureView& view, RgbImage& out) {
   FigureModel model;
   if (Status s = build_figure_model(scene, view, model); !s) return s;
-  return rasterize_figure(model, view.threads, out);
+  if (Status s = rasterize_figure(model, view.threads, out); !s) return s;
+  return annotate_figure(model, out);
 }
 
 }  // namespace surfkit

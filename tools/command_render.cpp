@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <surfkit/figure/figure.h>
+#include <surfkit/vector/vector_figure.h>
 #include <surfkit/platform/graphics.h>
 #include "tools/command.h"
 
@@ -76,7 +77,8 @@ struct Options {
   std::string size;  // "WxH" for a figure; "" for the scene's
 };
 
-// A figure scene: drawn by the figure renderer, its PNG the figure.
+// A figure scene: drawn by the figure renderer, its PNG the figure, or an SVG
+// or PDF of it where the output name ends so.
 int run_figure(const Options& options, surfkit::Scene& scene) {
   surfkit::FigureView view;
   view.threads = options.threads;
@@ -86,6 +88,11 @@ int run_figure(const Options& options, surfkit::Scene& scene) {
   if (!scene.output.png.empty())
     if (std::string problem = surfkit::check_output_file(scene.output.png, true); !problem.empty())
       return complain(exit_usage, problem);
+  // A name ending in .svg or .pdf asks for the vector figure.
+  if (surfkit::VectorFormat format; surfkit::vector_format_of_path(scene.output.png, format)) {
+    surfkit::Status saved = surfkit::save_vector_figure(scene, view, scene.output.png);
+    return saved ? exit_done : complain(exit_failed, saved.message());
+  }
   surfkit::RgbImage image;
   if (surfkit::Status s = surfkit::render_figure(scene, view, image); !s) return complain(exit_failed, s.message());
   if (scene.output.png.empty()) return exit_done;
@@ -128,7 +135,8 @@ Subcommand add_render_command(CLI::App& surfkit) {
   CLI::App* app = surfkit.add_subcommand(
       "render", "Draw a scene headless and write the files it names, relative to the current directory");
   app->add_option("scene", options->scene, "The scene file (TOML)")->required();
-  app->add_option("-o,--output", options->png, "Also write the screen as this PNG");
+  app->add_option("-o,--output", options->png,
+                  "Also write the picture as this PNG (a figure scene: or as SVG or PDF, by the name's .svg or .pdf)");
   app->add_option("--scale", options->scale, "Enlarge each pixel of the PNG to N x N (1 to 16)")
       ->check(CLI::Range(1, 16));
   app->add_option("--set", options->sets, "Override a value by its TOML key path, as in view.scale=30 (repeatable)")

@@ -114,6 +114,23 @@ double area2(const std::vector<Point2>& p) {
   return std::fabs(sum / 2);
 }
 
+// Whether an edge of convex counter-clockwise a has every point of b on or
+// outside its line: then their insides do not meet.
+bool separated(const std::vector<DepthPoint>& a, const std::vector<DepthPoint>& b) {
+  for (std::size_t e = 0, f = a.size() - 1; e < a.size(); f = e++) {
+    const double ex = a[e].x - a[f].x, ey = a[e].y - a[f].y;
+    const double slack = 1e-12 * (std::fabs(ex) + std::fabs(ey)) * (std::fabs(a[f].x) + std::fabs(a[f].y) + 1);
+    bool outside = true;
+    for (const DepthPoint& q : b)
+      if (ex * (q.y - a[f].y) - ey * (q.x - a[f].x) > slack) {
+        outside = false;
+        break;
+      }
+    if (outside) return true;
+  }
+  return false;
+}
+
 enum class Relation { apart, first_behind, second_behind, crossing };
 
 struct Relater {
@@ -124,6 +141,8 @@ struct Relater {
   Relation relate(const Piece& p, const Piece& q) {
     if (p.max_x <= q.min_x || q.max_x <= p.min_x || p.max_y <= q.min_y || q.max_y <= p.min_y)
       return Relation::apart;
+    if (separated(p.polygon.points, q.polygon.points) || separated(q.polygon.points, p.polygon.points))
+      return Relation::apart;  // most pairs: neighbours that only share an edge
     clip_convex(p.polygon.points, q.polygon.points, overlap, scratch);
     if (area2(overlap) < overlap_area_epsilon) return Relation::apart;
     double lo = 0, hi = 0;
@@ -216,7 +235,7 @@ struct Grid {
     for (int r = r0; r <= r1; ++r)
       for (int c = c0; c <= c1; ++c) cells[static_cast<std::size_t>(r) * columns + c].push_back(i);
   }
-  // The live pieces other than `self` whose cells meet the box, ascending, into out.
+  // The live pieces other than `self` whose cells meet the box, into out.
   void near(const std::vector<Piece>& pieces, double lo_x, double lo_y, double hi_x, double hi_y, int self,
             std::vector<int>& out) {
     out.clear();
@@ -231,7 +250,6 @@ struct Grid {
             stamp[i] = query;
             out.push_back(i);
           }
-    std::sort(out.begin(), out.end());
   }
 };
 
@@ -279,24 +297,33 @@ void order_back_to_front(std::vector<DepthPolygon>& polygons, DepthOrderCounts* 
   Grid grid;
   grid.start(pieces);
 
-  // 1. Crossings, until no overlapping pair changes order.
+  // 1. Crossings, until no overlapping pair changes order. Each piece, in the
+  // order made, meets every live piece made before it; a crossing splits one,
+  // whose pieces come later in the order and meet the rest then. The other
+  // relations are kept for the sort.
   std::vector<int> near, added;
-  std::vector<int> work;
-  for (int i = static_cast<int>(pieces.size()) - 1; i >= 0; --i) work.push_back(i);
-  while (!work.empty()) {
-    const int i = work.back();
-    work.pop_back();
+  std::vector<std::vector<std::pair<int, Relation>>> earlier(pieces.size());
+  for (int i = 0; i < static_cast<int>(pieces.size()); ++i) {
     if (!pieces[i].live) continue;
     grid.near(pieces, pieces[i].min_x, pieces[i].min_y, pieces[i].max_x, pieces[i].max_y, i, near);
     for (int j : near) {
-      if (!pieces[j].live || relater.relate(pieces[i], pieces[j]) != Relation::crossing) continue;
+      if (j > i || !pieces[j].live) continue;
+      const Relation r = relater.relate(pieces[i], pieces[j]);
+      if (r == Relation::apart) continue;
+      if (r != Relation::crossing) {
+        earlier[i].emplace_back(j, r);
+        continue;
+      }
       // The larger is split by the smaller's plane: the crossing is one edge either way.
       const bool split_i = pieces[i].area >= pieces[j].area;
       const int victim = split_i ? i : j;
       const Plane plane = split_i ? pieces[j].plane : pieces[i].plane;
-      if (!split_piece(pieces, grid, victim, plane, z_epsilon, added)) continue;
+      if (!split_piece(pieces, grid, victim, plane, z_epsilon, added)) {
+        earlier[i].emplace_back(j, Relation::first_behind);  // within the tolerance after all
+        continue;
+      }
+      earlier.resize(pieces.size());
       ++count.crossing_splits;
-      for (int a : added) work.push_back(a);
       if (split_i) break;
     }
   }
@@ -306,38 +333,29 @@ void order_back_to_front(std::vector<DepthPolygon>& polygons, DepthOrderCounts* 
   std::vector<std::vector<int>> in_front;  // in_front[i]: pieces that must be drawn after i
   std::vector<int> waiting;                // per piece: how many behind it are not drawn yet
   std::vector<char> drawn;
+  auto add_edge = [&](int i, int j, Relation r) {  // r: how i stands to j
+    if (r == Relation::first_behind) {
+      in_front[i].push_back(j);
+      ++waiting[j];
+    } else if (r == Relation::second_behind || r == Relation::crossing) {
+      in_front[j].push_back(i);
+      ++waiting[i];
+    }
+  };
   auto link = [&](int i) {  // the edges of a new piece with the live pieces not drawn yet
     grid.near(pieces, pieces[i].min_x, pieces[i].min_y, pieces[i].max_x, pieces[i].max_y, i, near);
-    for (int j : near) {
-      if (drawn[j]) continue;
-      const Relation r = relater.relate(pieces[i], pieces[j]);
-      if (r == Relation::first_behind) {
-        in_front[i].push_back(j);
-        ++waiting[j];
-      } else if (r == Relation::second_behind || r == Relation::crossing) {
-        in_front[j].push_back(i);
-        ++waiting[i];
-      }
-    }
+    for (int j : near)
+      if (!drawn[j]) add_edge(i, j, relater.relate(pieces[i], pieces[j]));
   };
   in_front.assign(pieces.size(), {});
   waiting.assign(pieces.size(), 0);
   drawn.assign(pieces.size(), 0);
   for (int i = 0; i < static_cast<int>(pieces.size()); ++i) {
     if (!pieces[i].live) continue;
-    grid.near(pieces, pieces[i].min_x, pieces[i].min_y, pieces[i].max_x, pieces[i].max_y, i, near);
-    for (int j : near) {
-      if (j < i) continue;
-      const Relation r = relater.relate(pieces[i], pieces[j]);
-      if (r == Relation::first_behind) {
-        in_front[i].push_back(j);
-        ++waiting[j];
-      } else if (r == Relation::second_behind || r == Relation::crossing) {
-        in_front[j].push_back(i);
-        ++waiting[i];
-      }
-    }
+    for (const auto& [j, r] : earlier[i])
+      if (pieces[j].live) add_edge(i, j, r);
   }
+  earlier = {};
   // Ready pieces, farthest first; ties by index.
   auto farther = [&](int a, int b) {
     if (pieces[a].far_z != pieces[b].far_z) return pieces[a].far_z < pieces[b].far_z;
