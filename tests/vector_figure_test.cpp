@@ -224,6 +224,65 @@ TEST_F(VectorFigureTest, RasterisedFilesAgreeWithTheRasterFigure) {
   }
 }
 
+// A plane of 40 x 40 patches seen from above, each column of patches a grey
+// of its own, dark, on white: where neighbours of two greys meet, a seam
+// would let the white through.
+const char* const grey_columns = R"(
+[view]
+direction = [0, 0, 1]
+steps = [40, 40]
+[figure]
+size = [320, 240]
+lighting = "none"
+box = false
+vector_detail = 4
+[surfaces.plane]
+x = "u"
+y = "v"
+z = "0"
+u = [0, 1]
+v = [0, 1]
+[[layers]]
+kind = "shaded"
+surface = "plane"
+style = { colormap = "gray", color_by = "u", color_range = [0, 3] }
+)";
+
+TEST_F(VectorFigureTest, NoSeamsBetweenNeighbours) {
+  if (!have_tool("rsvg-convert") || !have_tool("pdftoppm")) GTEST_SKIP() << "no rsvg-convert or pdftoppm";
+  if (!SURFKIT_TEST_DECODE_PNG) GTEST_SKIP() << "no libpng to read the rasterised files";
+  const surfkit::Scene scene = scene_of(grey_columns);
+  surfkit::RgbImage raster;
+  ASSERT_TRUE(surfkit::render_figure(scene, {}, raster).ok());
+  const int w = raster.width, h = raster.height;
+  auto at = [w](const surfkit::RgbImage& image, int x, int y) {
+    return static_cast<int>(image.rgb[(static_cast<std::size_t>(y) * w + x) * 3]);
+  };
+  for (VectorFormat format : {VectorFormat::svg, VectorFormat::pdf}) {
+    SCOPED_TRACE(format == VectorFormat::svg ? "svg" : "pdf");
+    std::vector<unsigned char> file;
+    ASSERT_TRUE(surfkit::render_vector_figure(scene, {}, format, file).ok());
+    surfkit::RgbImage drawn;
+    ASSERT_TRUE(rasterise(file, format, w, h, drawn));
+    long checked = 0, seams = 0;
+    for (int y = 3; y + 3 < h; ++y)
+      for (int x = 3; x + 3 < w; ++x) {
+        bool inside = true;  // the plane all round in the raster figure
+        for (int dy = -3; dy <= 3 && inside; ++dy)
+          for (int dx = -3; dx <= 3; ++dx)
+            if (at(raster, x + dx, y + dy) > 160) inside = false;
+        if (!inside) continue;
+        ++checked;
+        // Lighter than both neighbours across it by more than 2 levels: white let through.
+        const int p = at(drawn, x, y);
+        seams += p > std::max(at(drawn, x - 1, y), at(drawn, x + 1, y)) + 2 ||
+                 p > std::max(at(drawn, x, y - 1), at(drawn, x, y + 1)) + 2;
+      }
+    EXPECT_GT(checked, w * h / 3);
+    EXPECT_EQ(0, seams) << "of " << checked;
+  }
+}
+
 // A model by hand: a wall of two triangles at depth 5 over x, y in [20, 80]
 // of a 100 x 100 picture, and a magenta line at depth 9 at y = 50.
 FigureModel wall_and_line(double line_from_x, double line_to_x) {

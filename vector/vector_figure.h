@@ -34,7 +34,7 @@ namespace surfkit {
 enum class VectorFormat { svg, pdf };
 
 // How far a polygon reaches under the one drawn after it across a shared edge, pixels.
-constexpr double vector_overdraw_px = 0.35;
+constexpr double vector_overdraw_px = 0.75;
 
 // Whether this build writes SVG and PDF (cairo was found).
 bool vector_figures_available();
