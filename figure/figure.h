@@ -33,6 +33,9 @@ struct RgbImage {
 // The figure of scene, annotations included where built in.
 Status render_figure(const Scene& scene, const FigureView& view, RgbImage& out);
 
+// The picture of a built model: its raster, then its annotations.
+Status render_figure_model(const FigureModel& model, int threads, RgbImage& out);
+
 // The 3-D picture of a model alone (no annotations), on threads workers
 // (0: every CPU).
 Status rasterize_figure(const FigureModel& model, int threads, RgbImage& out);

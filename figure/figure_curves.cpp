@@ -102,7 +102,10 @@ Status FigureCurves::intersection(const SceneLayer& layer, int index) {
   to_float(layer.figure_color, rgb);
   const double width = width_or(layer.line_width, intersection_width) * unit_;
   std::vector<std::vector<Vec3>> branches;
-  if (Status s = figure_intersection_points(scene_, layer, branches); !s) return s;
+  std::string report;
+  if (Status s = figure_intersection_points(scene_, layer, branches, report); !s) return s;
+  // As the screen reports only the layers it searches, those without a start.
+  model_.curve_reports.push_back(layer.has_start ? std::string() : report);
   for (const auto& branch : branches) {
     if (branch.size() == 1) {
       ProjectedVertex v;

@@ -11,8 +11,9 @@
 namespace surfkit {
 
 // Each branch is a polyline; a branch of one point is drawn as a dot.
+// report: the one-line account of the curve, as the screen's search gives it.
 Status figure_intersection_points(const Scene& scene, const SceneLayer& layer,
-                                  std::vector<std::vector<Vec3>>& branches);
+                                  std::vector<std::vector<Vec3>>& branches, std::string& report);
 
 }  // namespace surfkit
 

@@ -88,6 +88,9 @@ struct FigureModel {
   std::vector<FigureLine> lines;          // meshes, wires, axes, intersection curves, in layer order
   std::vector<FigurePoint> points;
   FigureAnnotations annotations;
+  // One line for each intersection layer without a start ("" for one with): where
+  // it is, its branches, points and length.
+  std::vector<std::string> curve_reports;
 };
 
 // The model of scene as framed by view. Fails on a size or sample count out of

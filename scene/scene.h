@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <surfkit/scene/formula.h>
+#include <surfkit/scene/scene_animation.h>
 #include <surfkit/view/camera.h>
 #include <surfkit/view/real.h>
 #include <surfkit/view/view_state.h>
@@ -122,9 +123,15 @@ struct SceneLayer {
   Word label_color = current_color;
   Word axis_length = 0;
 
-  // intersection: the parameter rectangle of both surfaces and the Newton start point.
+  // intersection: the parameter rectangle of both surfaces (the first surface's
+  // ranges where the layer gives none) and the Newton start point. With a start
+  // the tracer draws the curve (draw_intersection); without one every branch is
+  // searched for (intersect/branch_search.h), each surface over its own
+  // rectangle where the layer gives neither u nor v (own_rectangles).
   Real u_min = 0, u_max = 0, v_min = 0, v_max = 0;
   Vec3 start = {1, 1, 1};
+  bool has_start = false;
+  bool own_rectangles = false;
 
   // point: where.
   Vec3 point = {0, 0, 0};
@@ -179,6 +186,7 @@ struct Scene {
   std::vector<SceneLayer> layers;
   SceneOutput output;
   SceneFigure figure;
+  SceneAnimation animation;  // for surfkit animate alone
 };
 
 // A screen colour number (0 .. 15) as a figure shows it.
@@ -238,6 +246,8 @@ struct ViewOverride {
   Real scale = 0;
   bool has_eye_distance = false;
   Real eye_distance = 0;
+  bool has_camera = false;
+  CameraKind camera = CameraKind::square;
 };
 // Lays view over scene.view; "" when done, else a one-line message and the
 // scene unchanged (a zero or non-finite direction, eye_distance equal to
@@ -245,6 +255,28 @@ struct ViewOverride {
 std::string apply_view_override(Scene& scene, const ViewOverride& view);
 
 // ---- Drawing ------------------------------------------------------------------
+
+// What a layer will cost, counted from its grid and sampling before drawing.
+struct LayerWork {
+  double patches = 0;     // shaded: one patch a grid cell of each surface
+  double file_bytes = 0;  // shaded: its patch file, 38 bytes a patch
+  double samples = 0;     // points computed: patches (shaded), curve samples (wire), grid bounds and Newton solves (intersection)
+};
+LayerWork layer_work(const Scene& scene, const SceneLayer& layer);
+
+// The most samples one layer may take, refused by the reader beyond (a wire
+// layer of as many draws in about half a minute on one thread; a shaded one
+// writes 3.8 GB); and the patch file size above which `surfkit check` warns
+// (one surface on a grid of about 5100 x 5100).
+constexpr double max_layer_samples = 100'000'000;
+constexpr double layer_warning_bytes = 1'000'000'000;
+
+// A file a render reads or writes, and what it is, for messages ("the scene
+// file", "the PNG").
+struct NamedFile {
+  std::string path, what;
+  bool layer_file = false;  // a shaded layer's patch or settings file
+};
 
 // The most threads a render may be asked for (the toolkit uses at most
 // worker_thread_limit of them).
@@ -262,9 +294,16 @@ struct RenderOptions {
   // the process may use (hardware_threads()). The setting before the call is
   // restored after it.
   int threads = 0;
+  // The files the run reads (the scene file, a view file), each with what it
+  // is for messages: no file the render writes may be one of them.
+  std::vector<NamedFile> inputs;
   // Called before each layer with its index and the count; may be null.
   void (*progress)(int layer, int layer_count, void* context) = nullptr;
   void* progress_context = nullptr;
+  // Called after each intersection layer drawn by the search (one without a
+  // start) with its account in one line (curve_report_line); may be null.
+  void (*curve_report)(const std::string& line, void* context) = nullptr;
+  void* curve_report_context = nullptr;
 };
 
 struct SceneStatus {

@@ -2,11 +2,13 @@
 // the Scene records: constants, then the view, the surfaces, the layers and
 // the output. Every fault is reported; reading goes on after one.
 #include <cmath>
+#include <cstdio>
 
 #include <surfkit/files/file_name.h>
 #include <surfkit/scene/constant_order.h>
 #include <surfkit/scene/formula_local.h>
 #include <surfkit/scene/scene_figure.h>
+#include <surfkit/scene/scene_animation_read.h>
 #include <surfkit/scene/scene_values.h>
 
 namespace surfkit {
@@ -297,9 +299,11 @@ struct Compiler {
     }
     if (const toml::node* n = t.get("u")) range(*n, path + ".u", layer.u_min, layer.u_max);
     if (const toml::node* n = t.get("v")) range(*n, path + ".v", layer.v_min, layer.v_max);
+    layer.own_rectangles = !t.get("u") && !t.get("v");
     if (const toml::node* n = t.get("start")) {
       Real s[3] = {};
       if (r.numbers(*n, path + ".start", 3, s)) layer.start = {s[0], s[1], s[2]};
+      layer.has_start = true;
     }
   }
 
@@ -341,9 +345,20 @@ struct Compiler {
           !check(layer.v_min, layer.v_max, scan, "sample_step", of))
         return;
       const Real longest = std::fmax(std::fabs(layer.u_max - layer.u_min), std::fabs(layer.v_max - layer.v_min));
-      if (longest / scan > max_curve_samples)
+      if (longest / scan > max_curve_samples) {
         r.fail(t, path + ": sample_step is too fine for the intersection (more than 10000000 solves a pass)");
+        return;
+      }
     }
+    work_within_budget(t, path, layer);
+  }
+
+  void work_within_budget(const toml::table& t, const std::string& path, const SceneLayer& layer) {
+    const LayerWork work = layer_work(*scene, layer);
+    if (work.samples <= max_layer_samples) return;
+    char figures[160];
+    std::snprintf(figures, sizeof figures, "%.0f samples; at most %.0f", work.samples, max_layer_samples);
+    r.fail(t, path + ": too much work for one layer (" + figures + "): fewer steps or a coarser sample_step");
   }
 
   void layer(const toml::node& node, std::size_t index) {
@@ -458,7 +473,7 @@ struct Compiler {
   }
 
   void all(const toml::table& root) {
-    r.known_keys(root, "", {"view", "constants", "surfaces", "layers", "output", "figure"});
+    r.known_keys(root, "", {"view", "constants", "surfaces", "layers", "output", "animation", "figure"});
     figure = scene_renderer_of(root) == SceneRenderer::figure;
     if (const toml::table* t = table_at(root, "constants", "[constants]")) constants(*t);
     if (const toml::table* t = table_at(root, "view", "[view]")) view(*t);
@@ -472,6 +487,8 @@ struct Compiler {
     }
     if (const toml::table* t = table_at(root, "output", "[output]")) output(*t);
     compile_figure_table(r, root, *scene);
+    if (const toml::table* t = table_at(root, "animation", "[animation]"))
+      read_scene_animation(r, *t, scene->constants, scene->animation);
   }
 };
 

@@ -75,7 +75,10 @@ struct Options {
   int threads = 0;
   std::string view;
   std::string size;  // "WxH" for a figure; "" for the scene's
+  bool quiet = false;
 };
+
+void report_curve(const std::string& line, void*) { complain(exit_done, line); }
 
 // A figure scene: drawn by the figure renderer, its PNG the figure, or an SVG
 // or PDF of it where the output name ends so.
@@ -88,13 +91,21 @@ int run_figure(const Options& options, surfkit::Scene& scene) {
   if (!scene.output.png.empty())
     if (std::string problem = surfkit::check_output_file(scene.output.png, true); !problem.empty())
       return complain(exit_usage, problem);
+  surfkit::FigureModel model;
+  if (surfkit::Status s = surfkit::build_figure_model(scene, view, model); !s) return complain(exit_failed, s.message());
+  if (!options.quiet)
+    for (const std::string& line : model.curve_reports)
+      if (!line.empty()) report_curve(line, nullptr);
   // A name ending in .svg or .pdf asks for the vector figure.
   if (surfkit::VectorFormat format; surfkit::vector_format_of_path(scene.output.png, format)) {
-    surfkit::Status saved = surfkit::save_vector_figure(scene, view, scene.output.png);
+    std::vector<unsigned char> bytes;
+    surfkit::Status saved = surfkit::write_vector_figure(model, format, scene.figure.vector_detail, bytes);
+    if (saved) saved = surfkit::save_figure_bytes(bytes, scene.output.png);
     return saved ? exit_done : complain(exit_failed, saved.message());
   }
   surfkit::RgbImage image;
-  if (surfkit::Status s = surfkit::render_figure(scene, view, image); !s) return complain(exit_failed, s.message());
+  if (surfkit::Status s = surfkit::render_figure_model(model, view.threads, image); !s)
+    return complain(exit_failed, s.message());
   if (scene.output.png.empty()) return exit_done;
   surfkit::Status saved = surfkit::save_figure_png(image, scene.output.png);
   return saved ? exit_done : complain(exit_failed, saved.message());
@@ -113,6 +124,8 @@ int run(const Options& options) {
   }
   surfkit::RenderOptions render;
   render.threads = options.threads;
+  render.inputs = {{options.scene, "the scene file"}};
+  if (!options.view.empty()) render.inputs.push_back({options.view, "the view file"});
   if (std::string problem = surfkit::check_scene_outputs(scene, render); !problem.empty())
     return complain(exit_usage, problem);
 
@@ -122,6 +135,7 @@ int run(const Options& options) {
     ProgressLine progress;
     render.progress = ProgressLine::on_layer;
     render.progress_context = &progress;
+    if (!options.quiet) render.curve_report = report_curve;
     drawn = surfkit::render_scene(scene, render);
   }
   surfkit::closegraph();
@@ -137,8 +151,9 @@ Subcommand add_render_command(CLI::App& surfkit) {
   app->add_option("scene", options->scene, "The scene file (TOML)")->required();
   app->add_option("-o,--output", options->png,
                   "Also write the picture as this PNG (a figure scene: or as SVG or PDF, by the name's .svg or .pdf)");
-  app->add_option("--scale", options->scale, "Enlarge each pixel of the PNG to N x N (1 to 16)")
-      ->check(CLI::Range(1, 16));
+  app->add_option("--scale", options->scale,
+                  "Enlarge each pixel of the PNG to N x N (1 to " + std::to_string(surfkit::png_scale_limit) + ")")
+      ->check(CLI::Range(1, surfkit::png_scale_limit));
   app->add_option("--set", options->sets, "Override a value by its TOML key path, as in view.scale=30 (repeatable)")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -146,6 +161,7 @@ Subcommand add_render_command(CLI::App& surfkit) {
       ->check(thread_count());
   app->add_option("--view", options->view, "Lay the [view] table of this file over the scene's");
   app->add_option("--size", options->size, "A figure's size as WIDTHxHEIGHT (16 to 8192 each)");
+  app->add_flag("-q,--quiet", options->quiet, "Print no account of the intersection layers on standard error");
   return {app, [options] { return run(*options); }};
 }
 
