@@ -17,8 +17,11 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <surfkit/scene/scene.h>
 
 #include "support/directory.h"
 #include "support/fixtures.h"
@@ -288,6 +291,23 @@ TEST_F(SurfkitCommandTest, RenderWritesTheNamedFilesQuietly) {
   auto be32 = [&](std::size_t at) { return png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]; };
   EXPECT_EQ(be32(16), 1280);
   EXPECT_EQ(be32(20), 960);
+}
+
+TEST_F(SurfkitCommandTest, TheScaleReachesItsLimitAndNoFurther) {
+  write_text("scene.toml", good_scene);
+  const std::string limit = std::to_string(surfkit::png_scale_limit);
+  const CommandRun at_limit = run_surfkit({"render", "scene.toml", "-o", "big.png", "--scale", limit});
+  EXPECT_EQ(at_limit.status, 0) << at_limit.err;
+  const std::vector<unsigned char> png = read_file("big.png");
+  ASSERT_GT(png.size(), 24u);
+  auto be32 = [&](std::size_t at) { return png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]; };
+  EXPECT_EQ(be32(16), 640 * surfkit::png_scale_limit);
+  EXPECT_EQ(be32(20), 480 * surfkit::png_scale_limit);
+  const CommandRun beyond =
+      run_surfkit({"render", "scene.toml", "-o", "over.png", "--scale", std::to_string(surfkit::png_scale_limit + 1)});
+  EXPECT_EQ(beyond.status, 2);
+  EXPECT_NE(beyond.err.find("--scale"), std::string::npos) << beyond.err;
+  EXPECT_FALSE(std::filesystem::exists("over.png"));
 }
 
 // A shaded layer that names no files draws its patch and settings files in a
