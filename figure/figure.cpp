@@ -1,0 +1,19 @@
+// figure.cpp: render_figure: the model, its raster, then the annotations.
+#include <surfkit/figure/figure.h>
+
+#include <surfkit/figure/annotate.h>
+
+namespace surfkit {
+
+Status render_figure(const Scene& scene, const FigureView& view, RgbImage& out) {
+  FigureModel model;
+  if (Status s = build_figure_model(scene, view, model); !s) return s;
+  return render_figure_model(model, view.threads, out);
+}
+
+Status render_figure_model(const FigureModel& model, int threads, RgbImage& out) {
+  if (Status s = rasterize_figure(model, threads, out); !s) return s;
+  return annotate_figure(model, out);
+}
+
+}  // namespace surfkit
