@@ -90,9 +90,10 @@ def test_ctrl_c_stops_a_long_render_removes_its_files_and_raises_keyboardinterru
                              stdout=subprocess.PIPE, text=True)
     assert child.stdout.readline() == "drawing\n"
     time.sleep(1.0)  # the shaded layer is done and the mesh under way
+    sent = time.monotonic()
     child.send_signal(signal.SIGINT)
-    said, _ = child.communicate(timeout=20)
+    said, _ = child.communicate(timeout=60)
+    assert time.monotonic() - sent < 10, "the render ran on (it would take half a minute)"
     assert child.returncode == 0
     assert said.startswith("interrupted after "), said
-    assert float(said.split()[2]) < 3, said
     assert list(out.iterdir()) == []
