@@ -181,6 +181,8 @@ struct ViewOverride {
   Real scale = 0;
   bool has_eye_distance = false;
   Real eye_distance = 0;
+  bool has_camera = false;
+  CameraKind camera = CameraKind::square;
 };
 // Lays view over scene.view; "" when done, else a one-line message and the
 // scene unchanged (a zero or non-finite direction, eye_distance equal to

@@ -17,8 +17,11 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <surfkit/scene/scene.h>
 
 #include "support/directory.h"
 #include "support/fixtures.h"
@@ -167,6 +170,13 @@ std::vector<BadInput> bad_inputs() {
        "different ends"},
       {"zero view direction", "[view]\ndirection = [0, 0, 0]\n" + good_scene, {}, "bad.toml:2:13:", "direction"},
       {"sample step of zero", "[view]\nsample_step = 0\n" + good_scene, {}, "bad.toml:2:15:", "sample_step"},
+      {"hidden that is not true or false", replaced(good_scene, "surface = \"s\"\n", "surface = \"s\"\nhidden = 1\n"),
+       {}, "bad.toml:10:10:", "layers[0].hidden must be true or false"},
+      {"styles fewer than the surfaces",
+       surface_part + "[[layers]]\nkind = \"shaded\"\nsurfaces = [\"s\", \"s\", \"s\"]\nstyles = [{}, {}]\n", {},
+       "bad.toml:10:10:", "layers[0].styles must be an array of 3 style tables"},
+      {"no surfaces in a shaded layer", surface_part + "[[layers]]\nkind = \"shaded\"\nsurfaces = []\n", {},
+       "bad.toml:9:12:", "layers[0].surfaces must be an array of 1 to 21 surface names"},
       {"unknown colour", replaced(good_scene, "surface = \"s\"\n", "surface = \"s\"\ncolor = \"purple\"\n"), {},
        "bad.toml:10:9:", "layers[0].color: unknown colour 'purple'"},
       {"a constant's formula at fault", "[constants]\nr = \"2*q\"\n" + good_scene, {}, "bad.toml:2:8:",
@@ -281,6 +291,23 @@ TEST_F(SurfkitCommandTest, RenderWritesTheNamedFilesQuietly) {
   auto be32 = [&](std::size_t at) { return png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]; };
   EXPECT_EQ(be32(16), 1280);
   EXPECT_EQ(be32(20), 960);
+}
+
+TEST_F(SurfkitCommandTest, TheScaleReachesItsLimitAndNoFurther) {
+  write_text("scene.toml", good_scene);
+  const std::string limit = std::to_string(surfkit::png_scale_limit);
+  const CommandRun at_limit = run_surfkit({"render", "scene.toml", "-o", "big.png", "--scale", limit});
+  EXPECT_EQ(at_limit.status, 0) << at_limit.err;
+  const std::vector<unsigned char> png = read_file("big.png");
+  ASSERT_GT(png.size(), 24u);
+  auto be32 = [&](std::size_t at) { return png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]; };
+  EXPECT_EQ(be32(16), 640 * surfkit::png_scale_limit);
+  EXPECT_EQ(be32(20), 480 * surfkit::png_scale_limit);
+  const CommandRun beyond =
+      run_surfkit({"render", "scene.toml", "-o", "over.png", "--scale", std::to_string(surfkit::png_scale_limit + 1)});
+  EXPECT_EQ(beyond.status, 2);
+  EXPECT_NE(beyond.err.find("--scale"), std::string::npos) << beyond.err;
+  EXPECT_FALSE(std::filesystem::exists("over.png"));
 }
 
 // A shaded layer that names no files draws its patch and settings files in a

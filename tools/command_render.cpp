@@ -114,8 +114,9 @@ Subcommand add_render_command(CLI::App& surfkit) {
       "render", "Draw a scene headless and write the files it names, relative to the current directory");
   app->add_option("scene", options->scene, "The scene file (TOML)")->required();
   app->add_option("-o,--output", options->png, "Also write the screen as this PNG");
-  app->add_option("--scale", options->scale, "Enlarge each pixel of the PNG to N x N (1 to 16)")
-      ->check(CLI::Range(1, 16));
+  app->add_option("--scale", options->scale,
+                  "Enlarge each pixel of the PNG to N x N (1 to " + std::to_string(surfkit::png_scale_limit) + ")")
+      ->check(CLI::Range(1, surfkit::png_scale_limit));
   app->add_option("--set", options->sets, "Override a value by its TOML key path, as in view.scale=30 (repeatable)")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
