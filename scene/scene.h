@@ -191,6 +191,21 @@ std::string apply_view_override(Scene& scene, const ViewOverride& view);
 
 // ---- Drawing ------------------------------------------------------------------
 
+// What a layer will cost, counted from its grid and sampling before drawing.
+struct LayerWork {
+  double patches = 0;     // shaded: one patch a grid cell of each surface
+  double file_bytes = 0;  // shaded: its patch file, 38 bytes a patch
+  double samples = 0;     // points computed: patches (shaded), curve samples (wire), grid bounds and Newton solves (intersection)
+};
+LayerWork layer_work(const Scene& scene, const SceneLayer& layer);
+
+// The most samples one layer may take, refused by the reader beyond (a wire
+// layer of as many draws in about half a minute on one thread; a shaded one
+// writes 3.8 GB); and the patch file size above which `surfkit check` warns
+// (one surface on a grid of about 5100 x 5100).
+constexpr double max_layer_samples = 100'000'000;
+constexpr double layer_warning_bytes = 1'000'000'000;
+
 // A file a render reads or writes, and what it is, for messages ("the scene
 // file", "the PNG").
 struct NamedFile {

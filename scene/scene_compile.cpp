@@ -2,6 +2,7 @@
 // the Scene records: constants, then the view, the surfaces, the layers and
 // the output. Every fault is reported; reading goes on after one.
 #include <cmath>
+#include <cstdio>
 
 #include <surfkit/files/file_name.h>
 #include <surfkit/scene/constant_order.h>
@@ -340,9 +341,20 @@ struct Compiler {
           !check(layer.v_min, layer.v_max, scan, "sample_step", of))
         return;
       const Real longest = std::fmax(std::fabs(layer.u_max - layer.u_min), std::fabs(layer.v_max - layer.v_min));
-      if (longest / scan > max_curve_samples)
+      if (longest / scan > max_curve_samples) {
         r.fail(t, path + ": sample_step is too fine for the intersection (more than 10000000 solves a pass)");
+        return;
+      }
     }
+    work_within_budget(t, path, layer);
+  }
+
+  void work_within_budget(const toml::table& t, const std::string& path, const SceneLayer& layer) {
+    const LayerWork work = layer_work(*scene, layer);
+    if (work.samples <= max_layer_samples) return;
+    char figures[160];
+    std::snprintf(figures, sizeof figures, "%.0f samples; at most %.0f", work.samples, max_layer_samples);
+    r.fail(t, path + ": too much work for one layer (" + figures + "): fewer steps or a coarser sample_step");
   }
 
   void layer(const toml::node& node, std::size_t index) {

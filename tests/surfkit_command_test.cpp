@@ -377,9 +377,22 @@ TEST_F(SurfkitCommandTest, CheckAndShowWriteNothing) {
     SCOPED_TRACE(args[0]);
     const CommandRun run = run_surfkit(args);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out + run.err, "");
+    // check tells each layer's work: the mesh's 2 x 41 curves (steps 40) of 51 samples (0.02 over [0, 1]).
+    EXPECT_EQ(run.out + run.err, args[0] == "check" ? "surfkit: layers[0] at scene.toml:7:1, wire: 4182 samples\n" : "");
     EXPECT_EQ(directory_names(), std::vector<std::string>{"scene.toml"});
   }
+}
+
+// A layer that would write a patch file of gigabytes is drawn, but check warns.
+TEST_F(SurfkitCommandTest, CheckWarnsOfAPatchFileOverAGigabyte) {
+  write_text("scene.toml", surface_part + "[[layers]]\nkind = \"shaded\"\nsurface = \"s\"\nfiles = \"BIG\"\n"
+                                          "steps = [6000, 5000]\n");
+  const CommandRun run = run_surfkit({"check", "scene.toml"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(lines(run.err), (std::vector<std::string>{
+                                "surfkit: layers[0] at scene.toml:7:1, shaded: 30000000 patches, a patch file of "
+                                "1140000000 bytes, 30000000 samples",
+                                "surfkit: warning: layers[0] writes a patch file of 1.1 GB (more than 1 GB)"}));
 }
 
 TEST_F(SurfkitCommandTest, AFailedWriteWhileDrawingIsStatusOne) {
@@ -495,13 +508,20 @@ TEST_F(SurfkitCommandTest, CurveRefusesAMissingLayerAndAnUnknownFormat) {
 // [2, 1, 0] the tracer's passes find only part of it.
 TEST_F(SurfkitCommandTest, CheckWarnsWhereAStartMissesWhatTheSearchFinds) {
   const std::string scene = std::string(SURFKIT_EXAMPLE_SCENES) + "/sphere.toml";
+  // Beside each layer's work ("surfkit: layers[N] at ..."), the curves' account.
+  const auto curve_lines = [](const std::string& err) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines(err))
+      if (line.rfind("surfkit: layers[", 0) != 0) out.push_back(line);
+    return out;
+  };
   CommandRun run = run_surfkit({"check", scene});
   EXPECT_EQ(run.status, 0);
-  ASSERT_EQ(lines(run.err).size(), 1u) << run.err;
+  ASSERT_EQ(curve_lines(run.err).size(), 1u) << run.err;
   EXPECT_NE(run.err.find("intersection 0 of sphere and plane: "), std::string::npos) << run.err;
   run = run_surfkit({"check", scene, "--set", "layers.1.start=[2, 1, 0]"});
   EXPECT_EQ(run.status, 0) << "a warning informs; the scene is not at fault";
-  const std::vector<std::string> said = lines(run.err);
+  const std::vector<std::string> said = curve_lines(run.err);
   ASSERT_EQ(said.size(), 2u) << run.err;
   EXPECT_NE(said[1].find("sphere.toml:39:1: warning: the start [2, 1, 0] draws "), std::string::npos) << said[1];
   EXPECT_NE(said[1].find("leave 'start' out"), std::string::npos) << said[1];
