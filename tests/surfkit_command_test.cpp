@@ -87,7 +87,7 @@ std::vector<std::string> lines(const std::string& text) {
 
 void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-// A small scene that draws: one surface, a wire mesh, the image OUT.IMG.
+// A small scene that draws on the screen: one surface, a wire mesh, the image OUT.IMG.
 const std::string surface_part =
     "[surfaces.s]\n"  // line 1
     "x = \"u\"\n"     // 2
@@ -101,7 +101,8 @@ const std::string layer_part =
     "surface = \"s\"\n";
 const std::string output_part =
     "[output]\n"
-    "image = \"OUT\"\n";
+    "image = \"OUT\"\n"
+    "renderer = \"screen\"\n";
 const std::string good_scene = surface_part + layer_part + output_part;
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -198,7 +199,7 @@ std::vector<BadInput> bad_inputs() {
       {"a key of 50000 parts", "a" + repeated(".a", 49999) + " = 1\n", {}, "bad.toml:1:129:", "nested too deeply"},
       {"an override's key of 50000 parts", good_scene, {"--set", "a" + repeated(".a", 49999) + "=1"}, "--set 'a.a",
        "', column 129: nested too deeply"},
-      {"a scene's PNG outside the directory", good_scene + "png = \"../x.png\"\n", {}, "bad.toml:12:7:",
+      {"a scene's PNG outside the directory", good_scene + "png = \"../x.png\"\n", {}, "bad.toml:13:7:",
        "leads out of the output directory"},
       {"the PNG over the scene", good_scene, {"-o", "bad.toml"}, "cannot write 'bad.toml' (the PNG)",
        "it is the scene file 'bad.toml'"},
