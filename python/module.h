@@ -22,6 +22,9 @@ pybind11::object new_screen_image();
 // render.
 void add_render_function(pybind11::module_& m);
 
+// animate and the Animation it returns.
+void add_animate_function(pybind11::module_& m);
+
 }  // namespace surfkit_python
 
 #endif
