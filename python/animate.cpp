@@ -107,7 +107,7 @@ Animation animate(const py::object& scene, const py::object& path, const py::obj
   }
   options.dither = dither;
 
-  const SceneSource source = read_source(scene);
+  const SceneSource source = read_source(scene, "animate");
   surfkit::AnimationSource animation;
   switch (source.kind) {
     case SceneSource::file:

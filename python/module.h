@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include <surfkit/scene/scene.h>
+
 namespace surfkit_python {
 
 // The toolkit's screen, view state and file writers are process-wide and unguarded:
@@ -21,6 +23,12 @@ pybind11::object new_screen_image();
 
 // render.
 void add_render_function(pybind11::module_& m);
+
+// The scene argument of render and intersection (a path, the TOML text or a dict)
+// read and compiled; raises what render raises, function naming the caller.
+surfkit::Scene load_scene_argument(const pybind11::object& scene, const char* function);
+
+void add_intersection_function(pybind11::module_& m);
 
 // animate and the Animation it returns.
 void add_animate_function(pybind11::module_& m);

@@ -110,7 +110,7 @@ toml::table table_of(const py::dict& dict, const std::string& path, int depth) {
 
 // ---- The arguments ------------------------------------------------------------
 
-SceneSource read_source(const py::object& scene) {
+SceneSource read_source(const py::object& scene, const char* function) {
   SceneSource source;
   if (py::isinstance<py::dict>(scene)) {
     source.kind = SceneSource::dict;
@@ -125,11 +125,12 @@ SceneSource read_source(const py::object& scene) {
       return source;
     }
   } else if (!py::hasattr(scene, "__fspath__")) {
-    throw py::type_error("render: scene is a path, the scene's TOML text or a dict, not " +
+    throw py::type_error(std::string(function) + ": scene is a path, the scene's TOML text or a dict, not " +
                          py::str(scene.get_type().attr("__name__")).cast<std::string>());
   }
   source.path = py::module_::import("os").attr("fsdecode")(scene).cast<std::string>();
-  if (source.path.find('\0') != std::string::npos) raise(PyExc_ValueError, "render: embedded null byte in scene path");
+  if (source.path.find('\0') != std::string::npos)
+    raise(PyExc_ValueError, std::string(function) + ": embedded null byte in scene path");
   int error_number = 0;
   std::string problem;
   {
@@ -178,9 +179,8 @@ struct Outcome {
   std::string message;
 };
 
-Outcome load_and_draw(const SceneSource& source, const surfkit::ViewOverride& view,
-                      const surfkit::RenderOptions& options, std::uint8_t* pixels) {
-  surfkit::Scene scene;
+// The scene compiled; false with the reader's messages as a ValueError.
+bool load(const SceneSource& source, surfkit::Scene& scene, Outcome& outcome) {
   std::vector<std::string> errors;
   bool loaded = false;
   switch (source.kind) {
@@ -194,7 +194,14 @@ Outcome load_and_draw(const SceneSource& source, const surfkit::ViewOverride& vi
       loaded = surfkit::load_scene_table(source.table, dict_name, scene, errors);
       break;
   }
-  if (!loaded) return {PyExc_ValueError, joined(errors)};
+  if (!loaded) outcome = {PyExc_ValueError, joined(errors)};
+  return loaded;
+}
+
+Outcome load_and_draw(const SceneSource& source, const surfkit::ViewOverride& view,
+                      const surfkit::RenderOptions& options, std::uint8_t* pixels) {
+  surfkit::Scene scene;
+  if (Outcome failed; !load(source, scene, failed)) return failed;
   if (std::string fault = surfkit::apply_view_override(scene, view); !fault.empty())
     return {PyExc_ValueError, "render: " + fault};
 
@@ -231,7 +238,8 @@ py::object render(const py::object& scene, const py::object& direction, const py
   if (options.output_dir.find('\0') != std::string::npos)
     raise(PyExc_ValueError, "render: embedded null byte in directory");  // as open() says
   const surfkit::ViewOverride view = view_of(direction, scale, eye_distance);
-  const SceneSource source = read_source(scene);
+  const SceneSource source = read_source(scene, "render");
+  if (source.kind == SceneSource::file) options.inputs = {{source.path, "the scene file"}};
 
   py::object image = new_screen_image();
   std::uint8_t* pixels = static_cast<std::uint8_t*>(py::array(image).mutable_data());
@@ -246,6 +254,19 @@ py::object render(const py::object& scene, const py::object& direction, const py
 }
 
 }  // namespace
+
+surfkit::Scene load_scene_argument(const py::object& scene, const char* function) {
+  const SceneSource source = read_source(scene, function);
+  surfkit::Scene loaded;
+  Outcome outcome;
+  bool ok = false;
+  {
+    py::gil_scoped_release unlocked;  // compiling touches nothing process-wide
+    ok = load(source, loaded, outcome);
+  }
+  if (!ok) raise(outcome.error_type, outcome.message);
+  return loaded;
+}
 
 void add_render_function(py::module_& m) {
   m.def("render", &render, py::arg("scene"), py::kw_only(), py::arg("direction") = py::none(),

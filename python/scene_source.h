@@ -19,8 +19,9 @@ struct SceneSource {
 };
 
 // A path (str or os.PathLike), TOML text (a str holding a newline) or a dict;
-// raises TypeError, ValueError or OSError as render documents.
-SceneSource read_source(const pybind11::object& scene);
+// raises TypeError, ValueError or OSError as render documents, its messages
+// beginning with function.
+SceneSource read_source(const pybind11::object& scene, const char* function);
 
 }  // namespace surfkit_python
 

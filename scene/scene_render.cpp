@@ -18,6 +18,7 @@
 #include <surfkit/platform/workers.h>
 #include <surfkit/render/renderers.h>
 #include <surfkit/scene/scene.h>
+#include <surfkit/scene/scene_curve.h>
 #include <surfkit/scene/scene_values.h>
 #include <surfkit/view/axes.h>
 #include <surfkit/view/depth_buffer.h>
@@ -176,6 +177,22 @@ std::string check_outputs(const Scene& scene, const Places& places, bool private
   return "";
 }
 
+// Every file the render writes where the caller sees it.
+std::vector<NamedFile> output_files(const Scene& scene, const Places& places) {
+  std::vector<NamedFile> out;
+  for (std::size_t i = 0; i < scene.layers.size(); ++i) {
+    const SceneLayer& layer = scene.layers[i];
+    if (layer.kind != LayerKind::shaded || layer.files.empty()) continue;  // none: in the private directory
+    const std::string base = places.join(layer.files), of = " of layers[" + std::to_string(i) + "]";
+    out.push_back({derived_name(base, ".DAT"), "the patch file" + of, true});
+    if (layer.surfaces.size() == 1) out.push_back({derived_name(base, ".CFG"), "the settings file" + of, true});
+  }
+  if (!scene.output.image.empty()) out.push_back({derived_name(places.join(scene.output.image), ".IMG"), "the image"});
+  if (!scene.output.png.empty() && scene.output.png != "-")
+    out.push_back({places.join_path(scene.output.png), "the PNG"});
+  return out;
+}
+
 void bind_surface(int first_slot, const SceneSurface& s, SurfaceFn f[3]) {
   const Formula* parts[3] = {&s.x, &s.y, &s.z};
   for (int i = 0; i < 3; ++i) {
@@ -213,8 +230,9 @@ std::string draw_shaded(const Scene& scene, std::size_t index, SceneDrawing& dra
     bind_surface(static_cast<int>(3 * i), s, f);
     surfaces.push_back({f[0], f[1], f[2], s.u_min, s.u_max, s.v_min, s.v_max, layer.styles[i]});
   }
+  // Tested against the earlier shaded layers, and recorded for the later ones.
   DepthBuffer* depth = nullptr;
-  if (depth_needed_after(scene, index)) {
+  if (drawing.depth.painted || depth_needed_after(scene, index)) {
     if (drawing.depth.depth.empty()) clear_depth_buffer(drawing.depth);
     depth = &drawing.depth;
   }
@@ -225,7 +243,8 @@ std::string draw_shaded(const Scene& scene, std::size_t index, SceneDrawing& dra
   return "";
 }
 
-std::string draw_layer(const Scene& scene, std::size_t index, SceneDrawing& drawing) {
+std::string draw_layer(const Scene& scene, std::size_t index, SceneDrawing& drawing,
+                       const RenderOptions& options) {
   const SceneLayer& layer = scene.layers[index];
   const SceneView& view = scene.view;
   view_state.screen_cx = layer.has_center ? layer.center_x : view.center_x;
@@ -256,12 +275,21 @@ std::string draw_layer(const Scene& scene, std::size_t index, SceneDrawing& draw
         draw_wireframe(a[0], a[1], a[2], s1->u_min, s1->u_max, s1->v_min, s1->v_max);
       break;
     case LayerKind::intersection:
-      if (hidden_by)
+      if (!layer.has_start) {
+        const IntersectionCurve curve = search_layer_curve(scene, layer);
+        if (hidden_by)
+          plot_curve_hidden(curve, *hidden_by);
+        else
+          plot_curve(curve);
+        if (options.curve_report)
+          options.curve_report(curve_report_line(scene, layer, &curve), options.curve_report_context);
+      } else if (hidden_by) {
         draw_intersection_hidden(a[0], a[1], a[2], b[0], b[1], b[2], layer.u_min, layer.u_max, layer.v_min,
                                  layer.v_max, layer.start.x, layer.start.y, layer.start.z, *hidden_by);
-      else
+      } else {
         draw_intersection(a[0], a[1], a[2], b[0], b[1], b[2], layer.u_min, layer.u_max, layer.v_min, layer.v_max,
                           layer.start.x, layer.start.y, layer.start.z);
+      }
       break;
     case LayerKind::axes:
       if (layer.label_color != current_color) setcolor(layer.label_color);
@@ -299,7 +327,7 @@ std::string draw_scene(const Scene& scene, SceneDrawing& drawing, const RenderOp
   const int count = static_cast<int>(scene.layers.size());
   for (int i = 0; i < count; ++i) {
     if (options.progress) options.progress(i, count, options.progress_context);
-    if (std::string problem = draw_layer(scene, static_cast<std::size_t>(i), drawing); !problem.empty())
+    if (std::string problem = draw_layer(scene, static_cast<std::size_t>(i), drawing, options); !problem.empty())
       return problem;
   }
   if (options.private_files) return "";
@@ -338,6 +366,7 @@ std::string apply_view_override(Scene& scene, const ViewOverride& view) {
   if (view.has_direction) next.direction = view.direction;
   if (view.has_scale) next.scale = view.scale;
   if (view.has_eye_distance) next.eye_distance = view.eye_distance;
+  if (view.has_camera) next.camera = view.camera;
   if (std::string problem = view_problem(next); !problem.empty()) return problem;
   scene.view = next;
   return "";
@@ -361,7 +390,8 @@ std::string prepare(const Scene& scene, const RenderOptions& options, Places& pl
     if (std::any_of(scene.layers.begin(), scene.layers.end(), names_no_files))
       if (std::string problem = make_private_dir(scene, places.private_dir); !problem.empty()) return problem;
   }
-  return check_outputs(scene, places, options.private_files);
+  if (std::string problem = check_outputs(scene, places, options.private_files); !problem.empty()) return problem;
+  return options.private_files ? "" : output_clash(options.inputs, output_files(scene, places));
 }
 
 void remove_private_dir(const Places& places) {

@@ -12,12 +12,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <surfkit/scene/scene.h>
 
 #include "support/directory.h"
 #include "support/fixtures.h"
@@ -83,7 +87,7 @@ std::vector<std::string> lines(const std::string& text) {
 
 void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-// A small scene that draws: one surface, a wire mesh, the image OUT.IMG.
+// A small scene that draws on the screen: one surface, a wire mesh, the image OUT.IMG.
 const std::string surface_part =
     "[surfaces.s]\n"  // line 1
     "x = \"u\"\n"     // 2
@@ -97,7 +101,8 @@ const std::string layer_part =
     "surface = \"s\"\n";
 const std::string output_part =
     "[output]\n"
-    "image = \"OUT\"\n";
+    "image = \"OUT\"\n"
+    "renderer = \"screen\"\n";
 const std::string good_scene = surface_part + layer_part + output_part;
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -119,6 +124,12 @@ struct BadInput {
   std::string says;               // a part of the first message
   int status = 2;
 };
+
+std::string repeated(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
 
 std::vector<BadInput> bad_inputs() {
   const std::string deep = std::string(5000, '(') + "u" + std::string(5000, ')');
@@ -160,6 +171,13 @@ std::vector<BadInput> bad_inputs() {
        "different ends"},
       {"zero view direction", "[view]\ndirection = [0, 0, 0]\n" + good_scene, {}, "bad.toml:2:13:", "direction"},
       {"sample step of zero", "[view]\nsample_step = 0\n" + good_scene, {}, "bad.toml:2:15:", "sample_step"},
+      {"hidden that is not true or false", replaced(good_scene, "surface = \"s\"\n", "surface = \"s\"\nhidden = 1\n"),
+       {}, "bad.toml:10:10:", "layers[0].hidden must be true or false"},
+      {"styles fewer than the surfaces",
+       surface_part + "[[layers]]\nkind = \"shaded\"\nsurfaces = [\"s\", \"s\", \"s\"]\nstyles = [{}, {}]\n", {},
+       "bad.toml:10:10:", "layers[0].styles must be an array of 3 style tables"},
+      {"no surfaces in a shaded layer", surface_part + "[[layers]]\nkind = \"shaded\"\nsurfaces = []\n", {},
+       "bad.toml:9:12:", "layers[0].surfaces must be an array of 1 to 21 surface names"},
       {"unknown colour", replaced(good_scene, "surface = \"s\"\n", "surface = \"s\"\ncolor = \"purple\"\n"), {},
        "bad.toml:10:9:", "layers[0].color: unknown colour 'purple'"},
       {"a constant's formula at fault", "[constants]\nr = \"2*q\"\n" + good_scene, {}, "bad.toml:2:8:",
@@ -178,6 +196,17 @@ std::vector<BadInput> bad_inputs() {
       {"--scale with no PNG", good_scene, {"--scale", "2"}, "", "--scale"},
       {"unknown option", good_scene, {"--colour"}, "", "--colour"},
       {"threads not a number", good_scene, {"--threads", "many"}, "", "many"},
+      {"a key of 50000 parts", "a" + repeated(".a", 49999) + " = 1\n", {}, "bad.toml:1:129:", "nested too deeply"},
+      {"an override's key of 50000 parts", good_scene, {"--set", "a" + repeated(".a", 49999) + "=1"}, "--set 'a.a",
+       "', column 129: nested too deeply"},
+      {"a scene's PNG outside the directory", good_scene + "png = \"../x.png\"\n", {}, "bad.toml:13:7:",
+       "leads out of the output directory"},
+      {"the PNG over the scene", good_scene, {"-o", "bad.toml"}, "cannot write 'bad.toml' (the PNG)",
+       "it is the scene file 'bad.toml'"},
+      {"the scene's output PNG over the scene", good_scene + "png = \"bad.toml\"\n", {}, "cannot write 'bad.toml'",
+       "it is the scene file"},
+      {"the PNG over the image of the run", good_scene, {"-o", "./OUT.IMG"}, "cannot write './OUT.IMG' (the PNG)",
+       "it is also 'OUT.IMG' (the image)"},
   };
 }
 
@@ -265,6 +294,37 @@ TEST_F(SurfkitCommandTest, RenderWritesTheNamedFilesQuietly) {
   EXPECT_EQ(be32(20), 960);
 }
 
+TEST_F(SurfkitCommandTest, TheScaleReachesItsLimitAndNoFurther) {
+  write_text("scene.toml", good_scene);
+  const std::string limit = std::to_string(surfkit::png_scale_limit);
+  const CommandRun at_limit = run_surfkit({"render", "scene.toml", "-o", "big.png", "--scale", limit});
+  EXPECT_EQ(at_limit.status, 0) << at_limit.err;
+  const std::vector<unsigned char> png = read_file("big.png");
+  ASSERT_GT(png.size(), 24u);
+  auto be32 = [&](std::size_t at) { return png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]; };
+  EXPECT_EQ(be32(16), 640 * surfkit::png_scale_limit);
+  EXPECT_EQ(be32(20), 480 * surfkit::png_scale_limit);
+  const CommandRun beyond =
+      run_surfkit({"render", "scene.toml", "-o", "over.png", "--scale", std::to_string(surfkit::png_scale_limit + 1)});
+  EXPECT_EQ(beyond.status, 2);
+  EXPECT_NE(beyond.err.find("--scale"), std::string::npos) << beyond.err;
+  EXPECT_FALSE(std::filesystem::exists("over.png"));
+}
+
+// A shaded layer that names no files draws its patch and settings files in a
+// private directory of TMPDIR, removed at the end: asked only for a PNG, the
+// render leaves only the PNG.
+TEST_F(SurfkitCommandTest, AShadedLayerWithoutFilesLeavesOnlyThePng) {
+  write_text("scene.toml", surface_part + "[[layers]]\nkind = \"shaded\"\nsurface = \"s\"\n" + layer_part);
+  ASSERT_EQ(mkdir("tmp", 0755), 0);
+  const ScopedTmpdir tmp(dir.path() + "/tmp");
+  const CommandRun run = run_surfkit({"render", "scene.toml", "-o", "picture.png"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(directory_names(), (std::vector<std::string>{"picture.png", "scene.toml", "tmp"}));
+  EXPECT_EQ(directory_names("tmp"), std::vector<std::string>{});
+  EXPECT_GT(file_size("picture.png"), 0);
+}
+
 TEST_F(SurfkitCommandTest, OverridesAndTheViewFileChangeTheScene) {
   write_text("scene.toml", good_scene);
   write_text("view.toml", "[view]\ndirection = [0, 0, 1]\n");
@@ -282,6 +342,35 @@ TEST_F(SurfkitCommandTest, OverridesAndTheViewFileChangeTheScene) {
   EXPECT_EQ(image[228 * 640 + 320], 0) << "x = 1 would reach here at the start scale, 20";
 }
 
+// An output reached through a link, or the view file, is still an input: the
+// run is refused before it draws and every file is left as it was.
+TEST_F(SurfkitCommandTest, AnOutputThatIsAnInputIsRefusedThroughLinks) {
+  write_text("scene.toml", good_scene);
+  write_text("view.toml", "[view]\nscale = 30\n");
+  ASSERT_EQ(symlink("scene.toml", "picture.png"), 0);
+  ASSERT_EQ(symlink("OUT.IMG", "later.png"), 0);  // to the image, not yet made
+  struct Row {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Row rows[] = {
+      {{"-o", "picture.png"}, "surfkit: cannot write 'picture.png' (the PNG): it is the scene file 'scene.toml'"},
+      {{"--view", "view.toml", "-o", "view.toml"}, "surfkit: cannot write 'view.toml' (the PNG): it is the view file"},
+      {{"-o", "later.png"}, "surfkit: cannot write 'later.png' (the PNG): it is also 'OUT.IMG' (the image)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args.back());
+    std::vector<std::string> args = {"render", "scene.toml"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const CommandRun run = run_surfkit(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind(row.message, 0), 0u) << run.err;
+    EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(directory_names(), (std::vector<std::string>{"later.png", "picture.png", "scene.toml", "view.toml"}));
+    EXPECT_EQ(slurp("scene.toml"), good_scene);
+  }
+}
+
 TEST_F(SurfkitCommandTest, CheckAndShowWriteNothing) {
   write_text("scene.toml", good_scene);
   for (const std::vector<std::string>& args :
@@ -289,9 +378,22 @@ TEST_F(SurfkitCommandTest, CheckAndShowWriteNothing) {
     SCOPED_TRACE(args[0]);
     const CommandRun run = run_surfkit(args);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out + run.err, "");
+    // check tells each layer's work: the mesh's 2 x 41 curves (steps 40) of 51 samples (0.02 over [0, 1]).
+    EXPECT_EQ(run.out + run.err, args[0] == "check" ? "surfkit: layers[0] at scene.toml:7:1, wire: 4182 samples\n" : "");
     EXPECT_EQ(directory_names(), std::vector<std::string>{"scene.toml"});
   }
+}
+
+// A layer that would write a patch file of gigabytes is drawn, but check warns.
+TEST_F(SurfkitCommandTest, CheckWarnsOfAPatchFileOverAGigabyte) {
+  write_text("scene.toml", surface_part + "[[layers]]\nkind = \"shaded\"\nsurface = \"s\"\nfiles = \"BIG\"\n"
+                                          "steps = [6000, 5000]\n");
+  const CommandRun run = run_surfkit({"check", "scene.toml"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(lines(run.err), (std::vector<std::string>{
+                                "surfkit: layers[0] at scene.toml:7:1, shaded: 30000000 patches, a patch file of "
+                                "1140000000 bytes, 30000000 samples",
+                                "surfkit: warning: layers[0] writes a patch file of 1.1 GB (more than 1 GB)"}));
 }
 
 TEST_F(SurfkitCommandTest, AFailedWriteWhileDrawingIsStatusOne) {
@@ -316,6 +418,116 @@ TEST_F(SurfkitCommandTest, PngAndShowImageAreTheImageToolsActions) {
   run = run_surfkit({"show-image", "pic.IMG"});  // no display here
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("show-image: no window"), std::string::npos) << run.err;
+}
+
+// ---- Intersection layers without a start: the account, the curve's files, the check ----
+
+// A sphere of radius 3 cut by the plane z = 1.2, each over its own rectangle: the
+// circle of radius sqrt(9 - 1.44).
+const std::string sphere_cut =
+    "[surfaces.sphere]\nx = \"3*sin(v)*sin(u)\"\ny = \"3*sin(v)*cos(u)\"\nz = \"3*cos(v)\"\n"
+    "u = [0, \"2*pi\"]\nv = [0, \"pi\"]\n"
+    "[surfaces.plane]\nx = \"u\"\ny = \"v\"\nz = 1.2\nu = [-4, 4]\nv = [-4, 4]\n"
+    "[[layers]]\nkind = \"wire\"\nsurface = \"plane\"\n"
+    "[[layers]]\nkind = \"intersection\"\nsurfaces = [\"sphere\", \"plane\"]\nsample_step = 0.01\n";
+
+// The rows of a CSV text, each split at its commas.
+std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& line : lines(text)) {
+    rows.emplace_back();
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, ',');) rows.back().push_back(field);
+  }
+  return rows;
+}
+
+TEST_F(SurfkitCommandTest, RenderAndCurveGiveEachSearchedLayerOneLine) {
+  write_text("scene.toml", sphere_cut);
+  CommandRun run = run_surfkit({"render", "scene.toml"});
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(lines(run.err).size(), 1u) << run.err;
+  EXPECT_EQ(run.err.rfind("surfkit: scene.toml:", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("intersection 0 of sphere and plane: 1 branch (closed), "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(", length 17.27"), std::string::npos) << "2 pi sqrt(7.56) = 17.2759: " << run.err;
+  run = run_surfkit({"render", "scene.toml", "--quiet"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out + run.err, "");
+  run = run_surfkit({"curve", "scene.toml", "-o", "circle.csv"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
+TEST_F(SurfkitCommandTest, CurveWritesTheBranchesAsCsvToAFileOrStandardOutput) {
+  write_text("scene.toml", sphere_cut);
+  const CommandRun to_file = run_surfkit({"curve", "scene.toml", "--layer", "0", "-o", "circle.csv", "-q"});
+  ASSERT_EQ(to_file.status, 0) << to_file.err;
+  EXPECT_EQ(to_file.err, "");
+  const CommandRun to_stdout = run_surfkit({"curve", "scene.toml", "-o", "-", "-q"});
+  ASSERT_EQ(to_stdout.status, 0) << to_stdout.err;
+  EXPECT_EQ(to_stdout.out, slurp("circle.csv"));
+  EXPECT_EQ(directory_names(), (std::vector<std::string>{"circle.csv", "scene.toml"}));
+
+  const std::vector<std::vector<std::string>> rows = csv_rows(to_stdout.out);
+  ASSERT_GT(rows.size(), 100u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"branch", "x", "y", "z", "u1", "v1", "u2", "v2"}));
+  const double radius = std::sqrt(9 - 1.2 * 1.2);
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i].size(), 8u);
+    EXPECT_EQ(rows[i][0], "0");
+    const double x = std::stod(rows[i][1]), y = std::stod(rows[i][2]), z = std::stod(rows[i][3]);
+    ASSERT_NEAR(std::hypot(x, y), radius, 1e-12);
+    ASSERT_NEAR(z, 1.2, 1e-12);
+    // The plane's parameters are the point's x and y.
+    ASSERT_NEAR(std::stod(rows[i][6]), x, 1e-12);
+    ASSERT_NEAR(std::stod(rows[i][7]), y, 1e-12);
+  }
+}
+
+TEST_F(SurfkitCommandTest, CurveRefusesAMissingLayerAndAnUnknownFormat) {
+  write_text("scene.toml", sphere_cut);
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } rows[] = {
+      {{"curve", "scene.toml", "--layer", "1", "-o", "c.csv"}, "no intersection layer 1"},
+      {{"curve", "scene.toml", "-o", "c.txt"}, ".csv or .json"},
+      {{"curve", "scene.toml", "-o", "missing/c.csv"}, "missing"},
+      {{"curve", "scene.toml"}, "--output"},
+  };
+  for (const auto& row : rows) {
+    const CommandRun run = run_surfkit(row.args);
+    EXPECT_EQ(run.status, 2) << row.says;
+    ASSERT_EQ(lines(run.err).size(), 1u) << run.err;
+    EXPECT_NE(run.err.find(row.says), std::string::npos) << run.err;
+    EXPECT_EQ(directory_names(), std::vector<std::string>{"scene.toml"});
+  }
+}
+
+// examples/scenes/sphere.toml traces its circle from a start chosen near it; from
+// [2, 1, 0] the tracer's passes find only part of it.
+TEST_F(SurfkitCommandTest, CheckWarnsWhereAStartMissesWhatTheSearchFinds) {
+  const std::string scene = std::string(SURFKIT_EXAMPLE_SCENES) + "/sphere.toml";
+  // Beside each layer's work ("surfkit: layers[N] at ..."), the curves' account.
+  const auto curve_lines = [](const std::string& err) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines(err))
+      if (line.rfind("surfkit: layers[", 0) != 0) out.push_back(line);
+    return out;
+  };
+  CommandRun run = run_surfkit({"check", scene});
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(curve_lines(run.err).size(), 1u) << run.err;
+  EXPECT_NE(run.err.find("intersection 0 of sphere and plane: "), std::string::npos) << run.err;
+  run = run_surfkit({"check", scene, "--set", "layers.1.start=[2, 1, 0]"});
+  EXPECT_EQ(run.status, 0) << "a warning informs; the scene is not at fault";
+  const std::vector<std::string> said = curve_lines(run.err);
+  ASSERT_EQ(said.size(), 2u) << run.err;
+  EXPECT_NE(said[1].find("sphere.toml:39:1: warning: the start [2, 1, 0] draws "), std::string::npos) << said[1];
+  EXPECT_NE(said[1].find("leave 'start' out"), std::string::npos) << said[1];
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(directory_names(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ struct Subcommand {
 Subcommand add_render_command(CLI::App& surfkit);
 Subcommand add_show_command(CLI::App& surfkit);
 Subcommand add_check_command(CLI::App& surfkit);
+Subcommand add_curve_command(CLI::App& surfkit);
 Subcommand add_animate_command(CLI::App& surfkit);
 std::vector<Subcommand> add_image_commands(CLI::App& surfkit);  // png, show-image
 
@@ -40,6 +41,9 @@ int load_scene_for_command(const std::string& path, const surfkit::SceneInput& i
 
 // Graphics mode on a cleared screen; a window only where allowed and possible.
 void start_graphics(bool window_allowed);
+
+// "WIDTHxHEIGHT", each from 16 to 8192, into width and height; false when not.
+bool parse_figure_size(const std::string& text, int& width, int& height);
 
 // The threads option's check: 0 (every CPU) or a count up to the toolkit's limit.
 CLI::Validator thread_count();
