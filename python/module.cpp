@@ -13,4 +13,5 @@ PYBIND11_MODULE(surfkit, m) {
   surfkit_python::add_image_functions(m);
   surfkit_python::add_render_function(m);
   surfkit_python::add_intersection_function(m);
+  surfkit_python::add_save_figure_function(m);
 }

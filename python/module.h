@@ -30,6 +30,9 @@ surfkit::Scene load_scene_argument(const pybind11::object& scene, const char* fu
 
 void add_intersection_function(pybind11::module_& m);
 
+// save_figure: a figure scene as PNG, SVG or PDF.
+void add_save_figure_function(pybind11::module_& m);
+
 }  // namespace surfkit_python
 
 #endif
