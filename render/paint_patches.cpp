@@ -1,5 +1,6 @@
 // paint_patches.cpp: the painter's pass over a sorted patch file, farthest first.
 #include <cmath>
+#include <cstddef>
 
 #include <surfkit/render/patch_file.h>
 #include <surfkit/render/patch_fill.h>
@@ -15,11 +16,41 @@ namespace {
 // or shade: its record stays in the file but paints nothing.
 inline bool paintable(const PatchRecord& r) { return std::isfinite(r.depth) && std::isfinite(r.shade); }
 
+// Records read a block at a time: read(k, r) as read_patch(file, k, r), for any
+// order of k, with one read of the file for each block it enters.
+class BlockReader {
+ public:
+  explicit BlockReader(FileStream* file) : file_(file) {}
+  void read(RecordIndex k, PatchRecord& r) {
+    if (k < first_ || k >= first_ + held_) load(k);
+    if (k >= first_ && k < first_ + held_)
+      decode_patch(*reinterpret_cast<const unsigned char(*)[patch_record_bytes]>(
+                       bytes_ + static_cast<std::size_t>(k - first_) * patch_record_bytes),
+                   r);
+    else
+      read_patch(file_, k, r);  // a block that could not be read whole
+  }
+
+ private:
+  static constexpr RecordIndex block = 1024;
+  void load(RecordIndex k) {
+    first_ = k - k % block;
+    held_ = 0;
+    const std::size_t want = static_cast<std::size_t>(block) * patch_record_bytes;
+    if (!stream_seek(file_, first_ * patch_record_bytes)) return;
+    held_ = static_cast<RecordIndex>(stream_read(file_, bytes_, want) / patch_record_bytes);
+  }
+  FileStream* file_;
+  RecordIndex first_ = 0, held_ = 0;
+  unsigned char bytes_[block * patch_record_bytes];
+};
+
 }  // namespace
 
 void paint_patch_file(FileStream* file, const SurfaceStyle* styles, int style_count, bool shaded,
                       PatchDepthTable* depths, const DepthTarget* target) {
   const RecordIndex count = patch_count(file);
+  BlockReader records(file);
   PatchRecord r = {};
   // A patch one of whose triangles fills the whole screen hides every patch
   // painted before it (a view from inside a surface makes such patches):
@@ -28,7 +59,7 @@ void paint_patch_file(FileStream* file, const SurfaceStyle* styles, int style_co
   RecordIndex first = count - 1;
   const bool all_paint = !(depths && target && target->earlier);
   for (RecordIndex k = 0; all_paint && k < count; ++k) {
-    read_patch(file, k, r);
+    records.read(k, r);
     if (paintable(r) && (triangle_covers_screen(r.x0, r.y0, r.x1, r.y1, r.x2, r.y2) ||
                          triangle_covers_screen(r.x0, r.y0, r.x2, r.y2, r.x3, r.y3))) {
       first = k;
@@ -36,7 +67,7 @@ void paint_patch_file(FileStream* file, const SurfaceStyle* styles, int style_co
     }
   }
   for (RecordIndex k = first; k >= 0; --k) {
-    read_patch(file, k, r);
+    records.read(k, r);
     if (!paintable(r)) continue;
     const SurfaceStyle& style =
         r.surface_id >= 1 && r.surface_id <= style_count ? styles[r.surface_id - 1] : styles[style_count - 1];
