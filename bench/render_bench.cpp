@@ -54,7 +54,8 @@ Stages timed_render() {
   sort_patch_file(f);
   st.sort = ms_since(t);
   t = Clock::now();
-  paint_patch_file(f, cylinder_style, helicoid_style, false);
+  const SurfaceStyle styles[2] = {cylinder_style, helicoid_style};
+  paint_patch_file(f, styles, 2, false);
   stream_close(f);
   st.paint = ms_since(t);
   st.whole = ms_since(start);

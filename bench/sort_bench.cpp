@@ -16,6 +16,7 @@
 #include <string>
 
 #include "driver/scene.h"
+#include <surfkit/platform/workers.h>
 #include <surfkit/render/patch_file.h>
 #include <surfkit/view/view_state.h>
 
@@ -156,6 +157,32 @@ void BM_SortPatchFile(benchmark::State& state) {
 BENCHMARK(BM_SortPatchFile)
     ->ArgNames({"shape", "n"})
     ->ArgsProduct({{random_keys, organ_pipe_keys, demo_keys}, {10000, 80000, 1000000}})
+    ->Unit(benchmark::kMillisecond);
+
+// The demo's keys at 800 x 800 steps a surface, sorted with memory for
+// memory_records records (all of them fit in the last), on one thread and on
+// every CPU: what chose sort_memory_records.
+void BM_SortRunSize(benchmark::State& state) {
+  enter_scratch();
+  const long memory = static_cast<long>(state.range(0));
+  const int threads = state.range(1) == 0 ? surfkit::hardware_threads() : static_cast<int>(state.range(1));
+  const long records = write_keys(template_file, demo_keys, 2 * 800 * 800, 1);
+  surfkit::set_worker_threads(threads);
+  for (auto _ : state) {
+    state.PauseTiming();
+    copy_file(template_file, bench_file);
+    state.ResumeTiming();
+    surfkit::FileStream* file = surfkit::stream_open(bench_file, "r+b");
+    surfkit::sort_patches(file, records, memory);
+    benchmark::DoNotOptimize(surfkit::stream_close(file));
+  }
+  surfkit::set_worker_threads(1);
+  state.counters["threads"] = threads;
+  state.counters["peak_rss_kib"] = static_cast<double>(peak_rss_kib());
+}
+BENCHMARK(BM_SortRunSize)
+    ->ArgNames({"memory_records", "threads"})
+    ->ArgsProduct({{1L << 15, 1L << 17, 1L << 19, surfkit::sort_memory_records}, {1, 0}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -46,22 +46,22 @@ void check_scene(const Scene& scene) {
     check(finite(s.v_min) && finite(s.v_max) && s.v_min != s.v_max, "v range");
   }
   for (const SceneLayer& l : scene.layers) {
-    check(l.surface_count >= 0 && l.surface_count <= 2, "surface count");
-    for (int i = 0; i < l.surface_count; ++i)
-      check(l.surfaces[i] >= 0 && static_cast<std::size_t>(l.surfaces[i]) < scene.surfaces.size(), "surface index");
+    check(l.surfaces.size() <= static_cast<std::size_t>(max_layer_surfaces), "surface count");
+    for (const int index : l.surfaces)
+      check(index >= 0 && static_cast<std::size_t>(index) < scene.surfaces.size(), "surface index");
     if (l.has_steps) check(good_steps(l.steps_u, l.steps_v), "layer steps");
     if (l.has_sample_step) check(finite(l.sample_step) && l.sample_step > 0, "layer sample step");
     if (l.has_center) check(finite(l.center_x) && finite(l.center_y), "layer centre");
     switch (l.kind) {
       case LayerKind::shaded:
-        check(l.surface_count >= 1 && !l.files.empty(), "shaded layer");
+        check(!l.surfaces.empty() && l.styles.size() == l.surfaces.size(), "shaded layer");
         check(good_color(l.frame_color, true), "frame colour");
         break;
       case LayerKind::wire:
-        check(l.surface_count == 1 && good_color(l.color, true), "wire layer");
+        check(l.surfaces.size() == 1 && good_color(l.color, true), "wire layer");
         break;
       case LayerKind::intersection:
-        check(l.surface_count == 2 && good_color(l.color, true), "intersection layer");
+        check(l.surfaces.size() == 2 && good_color(l.color, true), "intersection layer");
         check(l.u_min != l.u_max && l.v_min != l.v_max, "intersection rectangle");
         check(finite(l.start.x) && finite(l.start.y) && finite(l.start.z), "start point");
         break;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <surfkit/intersect/newton_steps.h>
+#include <surfkit/platform/graphics.h>
 #include <surfkit/platform/workers.h>
 #include <surfkit/view/projection.h>
 #include <surfkit/view/stepping.h>
@@ -96,6 +97,7 @@ struct Trace {
   Real u_min, u_max, v_min, v_max;
   Vector3 start;
   Box box;  // the combined box of both surfaces
+  const DepthBuffer* hidden_by;  // null: plotted over everything
 };
 
 inline bool in_box(const Box& b, Real x, Real y, Real z) {
@@ -162,8 +164,14 @@ void solve_slot(void* context, int slot) {
   held = before;
 }
 
-bool plot_slot(void*, int slot) {
-  if (solves[slot].plot) plot_point(solves[slot].p.x, solves[slot].p.y, solves[slot].p.z);
+bool plot_slot(void* context, int slot) {
+  const Solve& s = solves[slot];
+  if (!s.plot) return true;
+  const DepthBuffer* hidden_by = static_cast<const Scan*>(context)->trace.hidden_by;
+  if (hidden_by)
+    plot_point_hidden(*hidden_by, s.p.x, s.p.y, s.p.z, getcolor());
+  else
+    plot_point(s.p.x, s.p.y, s.p.z);
   return true;
 }
 
@@ -194,9 +202,11 @@ inline Real larger(Real a, Real b) { return b > a ? b : a; }
 
 }  // namespace
 
-void draw_intersection(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, SurfaceFn s2_x, SurfaceFn s2_y,
-                       SurfaceFn s2_z, Real u_min, Real u_max, Real v_min, Real v_max, Real start_a,
-                       Real start_b, Real start_c) {
+namespace {
+
+void trace_curve(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, SurfaceFn s2_x, SurfaceFn s2_y, SurfaceFn s2_z,
+                 Real u_min, Real u_max, Real v_min, Real v_max, Real start_a, Real start_b, Real start_c,
+                 const DepthBuffer* hidden_by) {
   const SurfacePair surfaces = {{s1_x, s1_y, s1_z}, {s2_x, s2_y, s2_z}};
   held = surfaces;
   Box b1, b2;
@@ -204,13 +214,27 @@ void draw_intersection(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, SurfaceFn
   surface_bounds(s2_x, s2_y, s2_z, u_min, u_max, v_min, v_max, b2);
   const Box box = {smaller(b1.x_min, b2.x_min), larger(b1.x_max, b2.x_max), smaller(b1.y_min, b2.y_min),
                    larger(b1.y_max, b2.y_max),  smaller(b1.z_min, b2.z_min), larger(b1.z_max, b2.z_max)};
-  const Trace trace = {surfaces, u_min, u_max, v_min, v_max, {start_a, start_b, start_c}, box};
+  const Trace trace = {surfaces, u_min, u_max, v_min, v_max, {start_a, start_b, start_c}, box, hidden_by};
   // The residual families fix_u2, fix_u1, fix_v2 and fix_v1, in that order.
   trace_pass(Pass{false, false, false}, trace);
   trace_pass(Pass{false, true, false}, trace);
   trace_pass(Pass{true, false, true}, trace);
   trace_pass(Pass{true, true, false}, trace);
   held = no_surfaces;
+}
+
+}  // namespace
+
+void draw_intersection(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, SurfaceFn s2_x, SurfaceFn s2_y,
+                       SurfaceFn s2_z, Real u_min, Real u_max, Real v_min, Real v_max, Real start_a,
+                       Real start_b, Real start_c) {
+  trace_curve(s1_x, s1_y, s1_z, s2_x, s2_y, s2_z, u_min, u_max, v_min, v_max, start_a, start_b, start_c, nullptr);
+}
+
+void draw_intersection_hidden(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, SurfaceFn s2_x, SurfaceFn s2_y,
+                              SurfaceFn s2_z, Real u_min, Real u_max, Real v_min, Real v_max, Real start_a,
+                              Real start_b, Real start_c, const DepthBuffer& depth) {
+  trace_curve(s1_x, s1_y, s1_z, s2_x, s2_y, s2_z, u_min, u_max, v_min, v_max, start_a, start_b, start_c, &depth);
 }
 
 }  // namespace surfkit

@@ -4,6 +4,7 @@
 #define SURFKIT_INTERSECT_INTERSECTION_H
 
 #include <surfkit/intersect/newton.h>
+#include <surfkit/view/depth_buffer.h>
 #include <surfkit/view/real.h>
 #include <surfkit/view/view_state.h>
 
@@ -75,6 +76,11 @@ void surface_bounds(SurfaceFn fx, SurfaceFn fy, SurfaceFn fz, Real u_lo, Real u_
 void draw_intersection(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, SurfaceFn s2_x, SurfaceFn s2_y,
                        SurfaceFn s2_z, Real u_min, Real u_max, Real v_min, Real v_max, Real start_a,
                        Real start_b, Real start_c);
+// draw_intersection with each point plotted only where it shows in depth
+// (view/depth_buffer.h): hidden where an earlier shaded picture covers it.
+void draw_intersection_hidden(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, SurfaceFn s2_x, SurfaceFn s2_y,
+                              SurfaceFn s2_z, Real u_min, Real u_max, Real v_min, Real v_max, Real start_a,
+                              Real start_b, Real start_c, const DepthBuffer& depth);
 
 }  // namespace surfkit
 

@@ -3,6 +3,7 @@
 #include <surfkit/platform/graphics_local.h>
 
 #include <surfkit/platform/font8x8.h>
+#include <surfkit/platform/line_walk.h>
 #include <surfkit/platform/window.h>
 
 #include <cerrno>
@@ -92,24 +93,8 @@ void line(Word x1, Word y1, Word x2, Word y2) {
   if ((x1 < 0 && x2 < 0) || (y1 < 0 && y2 < 0) || (x1 >= frame_width && x2 >= frame_width) ||
       (y1 >= frame_height && y2 >= frame_height))
     return;
-  int x = x1, y = y1;
-  const int dx = std::abs(int(x2) - x1), dy = std::abs(int(y2) - y1);
-  const int sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
-  int err = dx - dy;
   const int color = graphics.color;
-  for (;;) {
-    set_pixel(x, y, color);
-    if (x == x2 && y == y2) break;
-    const int e2 = 2 * err;
-    if (e2 > -dy) {
-      err -= dy;
-      x += sx;
-    }
-    if (e2 < dx) {
-      err += dx;
-      y += sy;
-    }
-  }
+  walk_line(x1, y1, x2, y2, [color](int x, int y, int, int) { set_pixel(x, y, color); });
 }
 
 void putpixel(Word x, Word y, Word color) {

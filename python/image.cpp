@@ -2,6 +2,7 @@
 // PNG; the palette; to_rgb; save_png through the toolkit's PNG writer.
 #include "python/module.h"
 
+#include <pybind11/eval.h>
 #include <pybind11/numpy.h>
 
 #include <string>
@@ -106,6 +107,7 @@ void save_png(const py::object& image, const py::object& path, int scale) {
     throw py::value_error("save_png: scale must be 1 to " + std::to_string(surfkit::png_scale_limit));
   // The path as the file system's bytes, whether given as str, bytes or os.PathLike.
   const std::string name = py::module_::import("os").attr("fsencode")(path).cast<std::string>();
+  if (name.find('\0') != std::string::npos) throw py::value_error("save_png: embedded null byte in path");  // as open()
   write_png(colours, name, scale);
 }
 
@@ -150,13 +152,30 @@ void add_image_functions(py::module_& m) {
   body["__doc__"] =
       "A picture of the screen: a numpy.ndarray of shape (480, 640), dtype uint8,\n"
       "holding colour numbers 0 to 15 (rows from the top). In Jupyter it shows\n"
-      "itself as a PNG; surfkit.to_rgb gives its colours.";
+      "itself as a PNG; surfkit.to_rgb gives its colours. Slices and views stay\n"
+      "Images; arithmetic gives a plain numpy.ndarray and a reduction a plain NumPy\n"
+      "number (image.max() is 15), since neither is a screen of colour numbers.";
   py::object type = py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(&PyType_Type))(
       "Image", py::make_tuple(ndarray), body);
   type.attr("_repr_png_") =
       py::cpp_function(png_bytes, py::name("_repr_png_"), py::is_method(type),
                        "The picture as PNG bytes (Jupyter's rich display), or None when the array\n"
                        "is not a 2-D array of colour numbers.");
+  // A ufunc's or a reduction's result is no screen of colour numbers: numpy
+  // hands it to __array_wrap__, which gives a plain ndarray, or a plain NumPy
+  // number for a 0-d result (image.max() is 15, not Image(15)). Views and
+  // slices keep the type.
+  py::dict scope;
+  scope["numpy"] = py::module_::import("numpy");
+  py::exec(R"(
+def __array_wrap__(self, array, context=None, return_scalar=False):
+    """The result of arithmetic or a reduction on an Image: a plain ndarray, or
+    a plain NumPy number where it has no axes."""
+    plain = array.view(numpy.ndarray)
+    return plain[()] if plain.ndim == 0 else plain
+)",
+           scope);
+  type.attr("__array_wrap__") = scope["__array_wrap__"];
   m.attr("Image") = type;
   image_type = type.release().ptr();
 

@@ -134,6 +134,7 @@ SceneSource read_source(const py::object& scene) {
                          py::str(scene.get_type().attr("__name__")).cast<std::string>());
   }
   source.path = py::module_::import("os").attr("fsdecode")(scene).cast<std::string>();
+  if (source.path.find('\0') != std::string::npos) raise(PyExc_ValueError, "render: embedded null byte in scene path");
   int error_number = 0;
   std::string problem;
   {
@@ -230,6 +231,8 @@ py::object render(const py::object& scene, const py::object& direction, const py
   if (!directory.is_none() && !write_files) raise(PyExc_ValueError, "render: directory= needs write_files=True");
   options.private_files = !write_files;
   if (!directory.is_none()) options.output_dir = py::module_::import("os").attr("fsdecode")(directory).cast<std::string>();
+  if (options.output_dir.find('\0') != std::string::npos)
+    raise(PyExc_ValueError, "render: embedded null byte in directory");  // as open() says
   const surfkit::ViewOverride view = view_of(direction, scale, eye_distance);
   const SceneSource source = read_source(scene);
 

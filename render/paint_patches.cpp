@@ -17,14 +17,17 @@ inline bool paintable(const PatchRecord& r) { return std::isfinite(r.depth) && s
 
 }  // namespace
 
-void paint_patch_file(FileStream* file, SurfaceStyle style_1, SurfaceStyle style_2, bool shaded) {
+void paint_patch_file(FileStream* file, const SurfaceStyle* styles, int style_count, bool shaded,
+                      PatchDepthTable* depths, const DepthTarget* target) {
   const RecordIndex count = patch_count(file);
   PatchRecord r = {};
   // A patch one of whose triangles fills the whole screen hides every patch
   // painted before it (a view from inside a surface makes such patches):
   // painting starts at the last of them, with the same pixels in the end.
+  // Not so where an earlier picture may keep it from painting some pixels.
   RecordIndex first = count - 1;
-  for (RecordIndex k = 0; k < count; ++k) {
+  const bool all_paint = !(depths && target && target->earlier);
+  for (RecordIndex k = 0; all_paint && k < count; ++k) {
     read_patch(file, k, r);
     if (paintable(r) && (triangle_covers_screen(r.x0, r.y0, r.x1, r.y1, r.x2, r.y2) ||
                          triangle_covers_screen(r.x0, r.y0, r.x2, r.y2, r.x3, r.y3))) {
@@ -35,16 +38,27 @@ void paint_patch_file(FileStream* file, SurfaceStyle style_1, SurfaceStyle style
   for (RecordIndex k = first; k >= 0; --k) {
     read_patch(file, k, r);
     if (!paintable(r)) continue;
-    const SurfaceStyle& style = r.surface_id == 1 ? style_1 : style_2;
+    const SurfaceStyle& style =
+        r.surface_id >= 1 && r.surface_id <= style_count ? styles[r.surface_id - 1] : styles[style_count - 1];
     const bool front = is_front_face(r.shade);
     const Word edge = front ? style.front_edge : style.back_edge;
     const Word ink = front ? style.front_ink : style.back_ink;
     const Word paper = front ? style.front_paper : style.back_paper;
+    QuadDepth quad;
+    const QuadDepth* depth = nullptr;
+    if (depths && target) {
+      // A record not in the table (none should be) lies flat at its mean depth.
+      const PatchDepths* d = take_patch_depths(*depths, r);
+      quad.target = *target;
+      for (int i = 0; i < 4; ++i) quad.corner[i] = d ? d->corner[i] : static_cast<double>(r.depth);
+      quad.slack = d ? d->slack : 0;
+      depth = &quad;
+    }
     if (shaded)
-      draw_quad_shaded(r.x0, r.y0, r.x1, r.y1, r.x2, r.y2, r.x3, r.y3, edge, ink, paper, shade_level(r.shade));
+      draw_quad_shaded(r.x0, r.y0, r.x1, r.y1, r.x2, r.y2, r.x3, r.y3, edge, ink, paper, shade_level(r.shade), depth);
     else
       draw_quad_pattern(r.x0, r.y0, r.x1, r.y1, r.x2, r.y2, r.x3, r.y3, edge, ink, paper,
-                        front ? style.front_pattern : style.back_pattern);
+                        front ? style.front_pattern : style.back_pattern, depth);
   }
 }
 

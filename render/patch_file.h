@@ -53,15 +53,17 @@ Real read_patch_key(FileStream* file, RecordIndex k);
 void swap_patches(FileStream* file, RecordIndex i, RecordIndex j);
 // Sorts records lo..hi (both included) by ascending depth, keys read at every comparison.
 void quicksort_patches(FileStream* file, RecordIndex lo, RecordIndex hi);
-// Records sort_patches sorts in memory at once (1.2 MiB of them, 1 MiB of keys);
-// larger files go by runs of this many.
-constexpr RecordIndex sort_memory_records = RecordIndex{1} << 15;
+// Records sort_patches holds in memory at once: each takes its 38 bytes, a
+// 16-byte key and a 4-byte place, so these 1,310,720 take 76 MiB (a 800 x 800
+// grid of two surfaces fits); larger files go by runs of this many.
+constexpr RecordIndex sort_memory_records = RecordIndex{5} << 18;
 
 // Sorts records 0..count-1 into the order quicksort_patches(file, 0, count - 1)
-// gives, byte for byte: in O(n log n) and bounded memory when no key is NaN and
-// no two keys are equal (the order is then unique), by that quicksort otherwise.
-// Runs of a large file go to an unnamed temporary file in TMPDIR or /tmp.
-void sort_patches(FileStream* file, RecordIndex count);
+// gives, byte for byte: in O(n log n) and memory_records records' memory when
+// no key is NaN and no two keys are equal (the order is then unique), by that
+// quicksort otherwise. Runs of a larger file go to an unnamed temporary file in
+// TMPDIR or /tmp. The worker threads share the work; the bytes never depend on them.
+void sort_patches(FileStream* file, RecordIndex count, RecordIndex memory_records = sort_memory_records);
 // sort_patches(file, patch_count(file_name)), the file flushed before and after.
 void sort_patch_file(FileStream* file, const char* file_name);
 // sort_patches(file, patch_count(file)): the records counted through the stream,

@@ -2,6 +2,7 @@
 #include <surfkit/render/patch_fill.h>
 
 #include <surfkit/platform/graphics.h>
+#include <surfkit/render/patch_fill_local.h>
 
 namespace surfkit {
 
@@ -22,7 +23,11 @@ Word shade_pattern(Word shade_level) {
 // Split along P0-P2: the second triangle repaints that diagonal and its counter
 // starts afresh; the outline goes over the fill.
 void draw_quad_pattern(Word x0, Word y0, Word x1, Word y1, Word x2, Word y2, Word x3, Word y3, Word edge_color,
-                       Word ink, Word paper, Word pattern) {
+                       Word ink, Word paper, Word pattern, const QuadDepth* depth) {
+  if (depth) {
+    draw_quad_depth(x0, y0, x1, y1, x2, y2, x3, y3, edge_color, ink, paper, pattern, *depth);
+    return;
+  }
   outline_triangle(x0, y0, x1, y1, x2, y2);
   fill_triangle(ink, paper, pattern);
   outline_triangle(x0, y0, x2, y2, x3, y3);
@@ -35,8 +40,8 @@ void draw_quad_pattern(Word x0, Word y0, Word x1, Word y1, Word x2, Word y2, Wor
 }
 
 void draw_quad_shaded(Word x0, Word y0, Word x1, Word y1, Word x2, Word y2, Word x3, Word y3, Word edge_color,
-                      Word ink, Word paper, Word shade_level) {
-  draw_quad_pattern(x0, y0, x1, y1, x2, y2, x3, y3, edge_color, ink, paper, shade_pattern(shade_level));
+                      Word ink, Word paper, Word shade_level, const QuadDepth* depth) {
+  draw_quad_pattern(x0, y0, x1, y1, x2, y2, x3, y3, edge_color, ink, paper, shade_pattern(shade_level), depth);
 }
 
 }  // namespace surfkit

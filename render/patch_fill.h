@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include <surfkit/view/depth_buffer.h>
 #include <surfkit/view/projection.h>
 #include <surfkit/view/real.h>
 
@@ -20,6 +21,30 @@ struct PointBuffer {
 };
 extern PointBuffer point_buffer;  // process-wide, not reentrant
 
+// ---- Depth: an optional target the fill writes when it is given -------------
+// Where a patch's pixels record their depth, and what they must not lie behind.
+struct DepthTarget {
+  DepthBuffer* record;    // every pixel painted gets its depth and the patch's slack
+  const double* earlier;  // null, or depths (as record's) a pixel is not painted behind
+};
+// A triangle's depth across the screen: d0 + a (x - x0) + b (y - y0), held
+// within [lo, hi] (its corners' least and greatest) so that no edge pixel strays.
+struct FillDepth {
+  DepthTarget target;
+  int x0, y0;
+  double d0, a, b, lo, hi, slack;
+};
+// The plane through the three screen corners at their depths; a triangle with
+// no area takes its corners' mean throughout.
+FillDepth triangle_depth(const DepthTarget& target, Word x0, Word y0, double d0, Word x1, Word y1, double d1,
+                         Word x2, Word y2, double d2, double slack);
+// The patch's corners' depths in ring order, and its slack.
+struct QuadDepth {
+  DepthTarget target;
+  double corner[4];
+  double slack;
+};
+
 // 1 when segment P-Q and segment R-S cross at a point inside both (strictly), else 0.
 Word segments_cross(std::int32_t px, std::int32_t py, std::int32_t qx, std::int32_t qy, std::int32_t rx,
                     std::int32_t ry, std::int32_t sx, std::int32_t sy);
@@ -30,14 +55,16 @@ void rasterize_edge(Word xa, Word ya, Word xb, Word yb);
 // Empties point_buffer and rasterises the edges P0-P1, P1-P2, P0-P2.
 void outline_triangle(Word x0, Word y0, Word x1, Word y1, Word x2, Word y2);
 // Fills the triangle whose outline point_buffer holds; dither bit 1 first.
-void fill_triangle(Word ink, Word paper, Word pattern);
+// With depth, only pixels not behind depth->target.earlier, each recorded.
+void fill_triangle(Word ink, Word paper, Word pattern, const FillDepth* depth = nullptr);
 // The pattern that draw_quad_shaded uses for a shade level (signed lookup).
 Word shade_pattern(Word shade_level);
-// Triangles P0 P1 P2 and P0 P2 P3 filled, then the outline in edge_color (left current).
+// Triangles P0 P1 P2 and P0 P2 P3 filled, then the outline in edge_color (left
+// current). With depth, every pixel as fill_triangle's, the outline's too.
 void draw_quad_pattern(Word x0, Word y0, Word x1, Word y1, Word x2, Word y2, Word x3, Word y3, Word edge_color,
-                       Word ink, Word paper, Word pattern);
+                       Word ink, Word paper, Word pattern, const QuadDepth* depth = nullptr);
 void draw_quad_shaded(Word x0, Word y0, Word x1, Word y1, Word x2, Word y2, Word x3, Word y3, Word edge_color,
-                      Word ink, Word paper, Word shade_level);
+                      Word ink, Word paper, Word shade_level, const QuadDepth* depth = nullptr);
 
 }  // namespace surfkit
 

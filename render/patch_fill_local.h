@@ -24,6 +24,14 @@ struct OutlineRecord {
 };
 extern OutlineRecord outline_record;  // defined with point_buffer
 
+// ---- Depth (depth_fill.cpp) ----------------------------------------------------
+// count pixels from (x, y) rightwards in colors, as putpixel_row, each only
+// where not behind depth's earlier depths, and recorded.
+void put_row_depth(const FillDepth& depth, int x, int y, const std::uint8_t* colors, int count);
+// draw_quad_pattern with its depth: the same fills and outline, pixel by pixel.
+void draw_quad_depth(Word x0, Word y0, Word x1, Word y1, Word x2, Word y2, Word x3, Word y3, Word edge_color,
+                     Word ink, Word paper, Word pattern, const QuadDepth& depth);
+
 // One edge in the frame its walk uses: ordered by x, a falling edge mirrored
 // in y, a steep one with x and y exchanged, so that it walks D steps along its
 // major axis and rises d <= D along its minor one.

@@ -1,9 +1,12 @@
 // patch_pass.cpp: a surface cut into patches on the parameter grid, one record each.
+#include <utility>
+
 #include <surfkit/platform/workers.h>
 #include <surfkit/render/patch_file.h>
 #include <surfkit/render/patch_fill.h>
 #include <surfkit/render/render_local.h>
 #include <surfkit/render/shading.h>
+#include <surfkit/view/depth_buffer.h>
 #include <surfkit/view/projection.h>
 #include <surfkit/view/stepping.h>
 #include <surfkit/view/surface.h>
@@ -23,11 +26,29 @@ struct Slot {
   Real u, v;
   Vec3 p[4];
   unsigned char bytes[patch_record_bytes];
+  PatchDepths depths;  // made only when the pass records depths
 };
+
+Real distance(const Vec3& a, const Vec3& b) {
+  return real_sqrt(((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y)) + (a.z - b.z) * (a.z - b.z));
+}
+
+// The corners' eye distances in the record's ring order (untwisted as its
+// screen corners were) and half the shorter of the patch's mean u and v sides.
+void make_depths(const Vec3 (&p)[4], Word untwisted, PatchDepths& out) {
+  double d[4];
+  for (int i = 0; i < 4; ++i) d[i] = static_cast<double>(eye_distance_to(p[i].x, p[i].y, p[i].z));
+  if (untwisted == 14) std::swap(d[0], d[3]);
+  if (untwisted == 12) std::swap(d[0], d[1]);
+  for (int i = 0; i < 4; ++i) out.corner[i] = d[i];
+  const Real u_side = (distance(p[0], p[1]) + distance(p[2], p[3])) / 2;
+  const Real v_side = (distance(p[0], p[2]) + distance(p[1], p[3])) / 2;
+  out.slack = static_cast<double>((u_side < v_side ? u_side : v_side) / 2);
+}
 
 // Makes the patch of the slot's position. A pure function of (u, v): every
 // surface call in the written order, no box, no file.
-void make_patch(const SurfacePatches& s, const Grid& g, Slot& slot) {
+void make_patch(const SurfacePatches& s, const Grid& g, Slot& slot, bool with_depths) {
   const Real u = slot.u, v = slot.v;
   Vec3* p = slot.p;
   p[0] = surface_point(s.surface, u, v);
@@ -39,7 +60,9 @@ void make_patch(const SurfacePatches& s, const Grid& g, Slot& slot) {
   world_to_screen(p[1].x, p[1].y, p[1].z, record.x1, record.y1);
   world_to_screen(p[2].x, p[2].y, p[2].z, record.x2, record.y2);
   world_to_screen(p[3].x, p[3].y, p[3].z, record.x3, record.y3);
-  untwist_quad(record.x0, record.y0, record.x1, record.y1, record.x2, record.y2, record.x3, record.y3);
+  const Word untwisted =
+      untwist_quad(record.x0, record.y0, record.x1, record.y1, record.x2, record.y2, record.x3, record.y3);
+  if (with_depths) make_depths(slot.p, untwisted, slot.depths);
   record.depth = patch_depth(p[0].x, p[0].y, p[0].z, p[1].x, p[1].y, p[1].z, p[2].x, p[2].y, p[2].z, p[3].x,
                              p[3].y, p[3].z);
   Real nx, ny, nz;
@@ -59,17 +82,19 @@ struct PatchWriting {
   const Grid& grid;
   FileStream* file;
   Box& box;
+  PatchDepthTable* depths;  // null: none kept
 };
 
 void make_slot(void* context, int slot) {
   const PatchWriting& w = *static_cast<const PatchWriting*>(context);
-  make_patch(w.surface, w.grid, slots[slot]);
+  make_patch(w.surface, w.grid, slots[slot], w.depths != nullptr);
 }
 
 // The patch's corners folded in the order P0..P3, then its record written.
 bool write_slot(void* context, int slot) {
   const PatchWriting& w = *static_cast<const PatchWriting*>(context);
   for (const Vec3& c : slots[slot].p) fold_point(w.box, c);
+  if (w.depths) add_patch_depths(*w.depths, slots[slot].bytes, slots[slot].depths);
   return stream_write(w.file, slots[slot].bytes, patch_record_bytes) == patch_record_bytes;
 }
 
@@ -83,7 +108,7 @@ bool grid_makes_patches(const SurfacePatches& s) {
          step_moves(s.v_min, dv);
 }
 
-int write_surface_patches(FileStream* file, const SurfacePatches& s, Box& box) {
+int write_surface_patches(FileStream* file, const SurfacePatches& s, Box& box, PatchDepthTable* depths) {
   const Real steps_u = view_state.steps_u, steps_v = view_state.steps_v;
   Grid g;
   g.du = (s.u_max - s.u_min) / steps_u;
@@ -94,7 +119,7 @@ int write_surface_patches(FileStream* file, const SurfacePatches& s, Box& box) {
 
   // Columns of rising u, rows of rising v within a column; ends at the first
   // record that cannot be written.
-  PatchWriting writing = {s, g, file, box};
+  PatchWriting writing = {s, g, file, box, depths};
   ordered_begin(window_patches, make_slot, write_slot, &writing);
   const Real u_end = s.u_max + g.half_du;
   const Real v_end = s.v_max + g.half_dv;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include <surfkit/files/file_name.h>
 #include <surfkit/files/safe_save.h>
@@ -59,9 +60,9 @@ bool patch_file_fits(int descriptor, const SurfacePatches* surfaces, int surface
 
 }  // namespace
 
-Word render_patch_picture(const SurfacePatches* surfaces, int surface_count, Box& box, SurfaceStyle style_1,
-                          SurfaceStyle style_2, bool shaded, const char* name, Word box_color,
-                          CornerDistances& distances, const char* routine) {
+Word render_patch_picture(const SurfacePatches* surfaces, int surface_count, Box& box, const SurfaceStyle* styles,
+                          int style_count, bool shaded, const char* name, Word box_color,
+                          CornerDistances& distances, const char* routine, DepthBuffer* depth) {
   char file_name[file_name_capacity];
   if (!derive_file_name(name, patch_extension, file_name)) {
     set_file_name_failure(routine, name);
@@ -79,8 +80,11 @@ Word render_patch_picture(const SurfacePatches* surfaces, int surface_count, Box
   }
 
   start_box(surfaces[0], box);
+  PatchDepthTable depths;
+  PatchDepthTable* kept = depth ? &depths : nullptr;
   bool written = true;
-  for (int i = 0; i < surface_count && written; ++i) written = write_surface_patches(file, surfaces[i], box) == 1;
+  for (int i = 0; i < surface_count && written; ++i)
+    written = write_surface_patches(file, surfaces[i], box, kept) == 1;
   // A patch file that did not reach the disk whole is not painted.
   written = written && stream_flush(file) == 1;
   if (!written) {
@@ -98,7 +102,17 @@ Word render_patch_picture(const SurfacePatches* surfaces, int surface_count, Box
 
   distances = box_corner_distances(box);
   draw_box_frame(box, distances, box_color, false);
-  paint_patch_file(file, style_1, style_2, shaded);
+  if (depth) {
+    // Tested against the buffer as this picture found it, so that its own
+    // patches still cover each other in the painter's order.
+    if (depth->depth.size() != std::size_t{frame_width} * frame_height) clear_depth_buffer(*depth);
+    const std::vector<double> earlier = depth->painted ? depth->depth : std::vector<double>{};
+    const DepthTarget target = {depth, earlier.empty() ? nullptr : earlier.data()};
+    index_patch_depths(depths);
+    paint_patch_file(file, styles, style_count, shaded, &depths, &target);
+  } else {
+    paint_patch_file(file, styles, style_count, shaded);
+  }
   stream_close(file);  // the scratch file's fate no longer changes the picture
   draw_box_frame(box, distances, box_color, true);
   return 1;

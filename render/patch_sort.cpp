@@ -3,64 +3,178 @@
 //
 // When no key is NaN and no two keys are equal, ascending order is unique, so
 // any correct sort leaves the bytes the quicksort leaves. Such files are sorted
-// in memory up to sort_memory_records records (patch_file.h), and beyond that
-// by sorted runs in an unnamed temporary file merged back into the patch file,
-// in bounded memory either way. Every other file (a NaN, a tie, or no room for the runs)
-// is sorted by quicksort_patches as it stands, its course deciding the order.
-// The patch file is written only once its keys are known to be distinct.
+// in memory up to memory_records records (sort_memory_records by default,
+// patch_file.h), and beyond that by sorted runs of that many in an unnamed
+// temporary file merged back into the patch file. Every other file (a NaN, a
+// tie, or no room for the runs) is sorted by quicksort_patches as it stands, its
+// course deciding the order. The patch file is written only once its keys are
+// known to be distinct.
+//
+// Keys are compared as integers made from their bits (sort_key), pieces of a
+// run are sorted on the worker threads, and the pieces, then the runs, are
+// merged through a loser tree.
 #include <surfkit/render/patch_file.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <queue>
 #include <unistd.h>
 #include <vector>
 
 #include <surfkit/files/codec.h>
 #include <surfkit/files/safe_save.h>
+#include <surfkit/platform/ordered_loop.h>
+#include <surfkit/platform/workers.h>
 
 namespace surfkit {
 
 namespace {
 
+constexpr std::size_t rb = patch_record_bytes;
 // The fewest records a merge reads from one run at a time.
 constexpr RecordIndex merge_min_buffer_records = 256;
-constexpr std::size_t rb = patch_record_bytes;
+// The fewest records worth a piece of their own on a worker.
+constexpr RecordIndex min_piece_records = 16384;
+// Bytes gathered before one write.
+constexpr std::size_t write_chunk_bytes = 64 * 1024;
 
-struct KeyedRecord {
-  Real key;
-  std::uint32_t index;  // the record's place in its chunk
+// ---- Integer keys -------------------------------------------------------------
+// A key's order as an integer: 2^80 + m for a positive Real of magnitude bits m
+// (exponent over significand, which order like the value), 2^80 - m for a
+// negative one, so both zeros tie as they compare. A pseudo-denormal takes the
+// exponent of the normal number it equals. Shifted up by index_bits, the low
+// bits hold the record's place in its run. Only for keys that are not NaN.
+using SortKey = unsigned __int128;
+constexpr int index_bits = 47;
+constexpr SortKey no_key = ~SortKey{0};  // above every key: an ended source
+
+inline bool key_is_nan(const unsigned char* record) {
+  const Real key = decode_real(record);
+  return !(key == key);  // NaN, or an encoding that compares like one
+}
+
+inline SortKey sort_key(const unsigned char* record) {
+  std::uint64_t significand;
+  std::memcpy(&significand, record, 8);
+  const unsigned top = record[8] | (unsigned{record[9]} << 8);
+  unsigned exponent = top & 0x7FFFu;
+  if (exponent == 0 && (significand >> 63)) exponent = 1;
+  const SortKey magnitude = (SortKey{exponent} << 64) | significand;
+  const SortKey order = (top & 0x8000u) ? (SortKey{1} << 80) - magnitude : (SortKey{1} << 80) + magnitude;
+  return order << index_bits;
+}
+
+inline bool same_value(SortKey a, SortKey b) { return (a >> index_bits) == (b >> index_bits); }
+inline std::size_t index_of(SortKey k) {
+  return static_cast<std::size_t>(k & ((SortKey{1} << index_bits) - 1));
+}
+
+// ---- Loser tree ---------------------------------------------------------------
+// The smallest head among `sources` sources, each read through head(s) (no_key
+// once ended); after the winner's source moves on, replay() finds the next.
+template <class Head>
+class LoserTree {
+ public:
+  LoserTree(int sources, Head head) : head_(head) {
+    leaves_ = 1;
+    while (leaves_ < sources) leaves_ *= 2;
+    sources_ = sources;
+    node_.assign(static_cast<std::size_t>(leaves_), 0);
+    std::vector<int> winner(static_cast<std::size_t>(2 * leaves_));
+    for (int i = 0; i < leaves_; ++i) winner[static_cast<std::size_t>(leaves_ + i)] = i;
+    for (int j = leaves_ - 1; j >= 1; --j) {
+      const int l = winner[static_cast<std::size_t>(2 * j)], r = winner[static_cast<std::size_t>(2 * j + 1)];
+      const bool left_wins = key(l) <= key(r);
+      winner[static_cast<std::size_t>(j)] = left_wins ? l : r;
+      node_[static_cast<std::size_t>(j)] = left_wins ? r : l;
+    }
+    node_[0] = winner[1];
+  }
+  int winner() const { return node_[0]; }
+  SortKey winning_key() const { return key(node_[0]); }
+  void replay() {
+    int s = node_[0];
+    SortKey k = key(s);
+    for (int j = (s + leaves_) / 2; j >= 1; j /= 2) {
+      int& other = node_[static_cast<std::size_t>(j)];
+      const SortKey o = key(other);
+      if (o < k || (o == k && other < s)) {
+        std::swap(other, s);
+        k = o;
+      }
+    }
+    node_[0] = s;
+  }
+
+ private:
+  SortKey key(int s) const { return s < sources_ ? head_(s) : no_key; }
+  Head head_;
+  int leaves_ = 1, sources_ = 0;
+  std::vector<int> node_;
 };
+
+// ---- Sorting what is in memory ------------------------------------------------
+// The keys of records[0 .. count), each with its index; false when one is NaN.
+bool keys_of(const unsigned char* records, RecordIndex count, std::vector<SortKey>& keys) {
+  keys.resize(static_cast<std::size_t>(count));
+  for (RecordIndex k = 0; k < count; ++k) {
+    const unsigned char* r = records + static_cast<std::size_t>(k) * rb;
+    if (key_is_nan(r)) return false;
+    keys[static_cast<std::size_t>(k)] = sort_key(r) | static_cast<SortKey>(k);
+  }
+  return true;
+}
+
+// The indices of the keys in ascending order into order; false when two keys
+// are equal. The keys are sorted in pieces on the workers, then merged.
+bool order_distinct(std::vector<SortKey>& keys, std::vector<std::uint32_t>& order) {
+  const RecordIndex n = static_cast<RecordIndex>(keys.size());
+  RecordIndex pieces = std::min<RecordIndex>(worker_threads(), n / min_piece_records);
+  if (pieces < 1) pieces = 1;
+  std::vector<std::size_t> bounds(static_cast<std::size_t>(pieces) + 1);
+  for (RecordIndex p = 0; p <= pieces; ++p) bounds[static_cast<std::size_t>(p)] = static_cast<std::size_t>(n * p / pieces);
+  parallel_items(static_cast<int>(pieces), [&](int p) {
+    std::sort(keys.begin() + static_cast<long>(bounds[static_cast<std::size_t>(p)]),
+              keys.begin() + static_cast<long>(bounds[static_cast<std::size_t>(p) + 1]));
+  });
+  order.resize(keys.size());
+  std::vector<std::size_t> at(bounds.begin(), bounds.end() - 1);
+  auto head = [&](int p) {
+    const std::size_t i = at[static_cast<std::size_t>(p)];
+    return i < bounds[static_cast<std::size_t>(p) + 1] ? keys[i] : no_key;
+  };
+  LoserTree<decltype(head)> tree(static_cast<int>(pieces), head);
+  SortKey last = 0;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const SortKey key = tree.winning_key();
+    if (k > 0 && same_value(last, key)) return false;
+    last = key;
+    order[k] = static_cast<std::uint32_t>(index_of(key));
+    ++at[static_cast<std::size_t>(tree.winner())];
+    tree.replay();
+  }
+  return true;
+}
+
+// Hands the records in order to write(bytes, count) a chunk at a time.
+template <class Write>
+bool write_in_order(const unsigned char* records, const std::vector<std::uint32_t>& order, Write&& write) {
+  std::vector<unsigned char> chunk(write_chunk_bytes / rb * rb);
+  const std::size_t per_chunk = chunk.size() / rb;
+  for (std::size_t k = 0; k < order.size(); k += per_chunk) {
+    const std::size_t n = std::min(per_chunk, order.size() - k);
+    for (std::size_t i = 0; i < n; ++i)
+      std::memcpy(chunk.data() + i * rb, records + std::size_t{order[k + i]} * rb, rb);
+    if (!write(chunk.data(), n * rb, k * rb)) return false;
+  }
+  return true;
+}
 
 // Reads count whole records from record first on; false when the file holds fewer.
 bool read_records(FileStream* file, RecordIndex first, RecordIndex count, unsigned char* out) {
   const std::size_t bytes = static_cast<std::size_t>(count) * rb;
   return stream_seek(file, first * patch_record_bytes) && stream_read(file, out, bytes) == bytes;
-}
-
-// The chunk's records in ascending key order; false when a key is NaN (or an
-// encoding that compares like one) or two keys compare equal.
-bool order_distinct(const unsigned char* records, RecordIndex count, std::vector<KeyedRecord>& order) {
-  order.resize(static_cast<std::size_t>(count));
-  for (RecordIndex k = 0; k < count; ++k) {
-    const Real key = decode_real(records + static_cast<std::size_t>(k) * rb);
-    if (!(key == key)) return false;
-    order[static_cast<std::size_t>(k)] = {key, static_cast<std::uint32_t>(k)};
-  }
-  std::sort(order.begin(), order.end(), [](const KeyedRecord& a, const KeyedRecord& b) { return a.key < b.key; });
-  for (std::size_t k = 1; k < order.size(); ++k) {
-    if (!(order[k - 1].key < order[k].key)) return false;
-  }
-  return true;
-}
-
-// Writes the chunk's records in order, one after another, from record first on.
-void write_in_order(FileStream* file, RecordIndex first, const unsigned char* records,
-                    const std::vector<KeyedRecord>& order) {
-  stream_seek(file, first * patch_record_bytes);
-  for (const KeyedRecord& r : order) stream_write(file, records + std::size_t{r.index} * rb, rb);
 }
 
 // ---- Runs in a temporary file ------------------------------------------------
@@ -100,98 +214,114 @@ struct RunReader {
   RecordIndex end;        // one past the run's last record
   std::vector<unsigned char> buffer;
   std::size_t at, held;   // records: the current one, and how many the buffer holds
-  Real key;               // the current record's key
+  SortKey key;            // the current record's key, no_key once the run has ended
 };
 
 bool load(int fd, RunReader& run, RecordIndex buffer_records) {
   const RecordIndex count = std::min(buffer_records, run.end - run.next);
   run.at = 0;
   run.held = static_cast<std::size_t>(count);
+  run.key = no_key;
   if (count == 0) return true;
   if (!read_at(fd, run.buffer.data(), static_cast<std::size_t>(count) * rb, static_cast<off_t>(run.next * patch_record_bytes)))
     return false;
   run.next += count;
-  run.key = decode_real(run.buffer.data());
+  run.key = sort_key(run.buffer.data());
   return true;
 }
 
 // Merges the runs of run_records records each (the last may be shorter) of
-// count records in all. Without out, only checks that the merged keys rise
-// strictly; with out, writes the merged records there from record 0 on.
-// false on a read error or, when checking, on two equal keys.
-bool merge_runs(int fd, RecordIndex count, RecordIndex run_records, FileStream* out) {
+// count records in all, with buffers of memory_records records in all. Without
+// out, only checks that the merged keys rise strictly; with out, writes the
+// merged records there from record 0 on. false on a read error or, when
+// checking, on two equal keys.
+bool merge_runs(int fd, RecordIndex count, RecordIndex run_records, RecordIndex memory_records, FileStream* out) {
   const RecordIndex run_count = (count + run_records - 1) / run_records;
-  const RecordIndex buffer_records = std::max(merge_min_buffer_records, sort_memory_records / run_count);
+  const RecordIndex buffer_records = std::max(merge_min_buffer_records, memory_records / run_count);
   std::vector<RunReader> runs(static_cast<std::size_t>(run_count));
-  auto later = [&](std::size_t a, std::size_t b) { return runs[b].key < runs[a].key; };
-  std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(later)> heads(later);
   for (RecordIndex r = 0; r < run_count; ++r) {
     RunReader& run = runs[static_cast<std::size_t>(r)];
     run.next = r * run_records;
     run.end = std::min(count, run.next + run_records);
     run.buffer.resize(static_cast<std::size_t>(buffer_records) * rb);
     if (!load(fd, run, buffer_records)) return false;
-    heads.push(static_cast<std::size_t>(r));
   }
+  auto head = [&](int r) { return runs[static_cast<std::size_t>(r)].key; };
+  LoserTree<decltype(head)> tree(static_cast<int>(run_count), head);
+  std::vector<unsigned char> chunk(out ? write_chunk_bytes / rb * rb : 0);
+  std::size_t held = 0;
   if (out) stream_seek(out, 0);
-  bool first = true;
-  Real last = 0;
-  while (!heads.empty()) {
-    const std::size_t r = heads.top();
-    heads.pop();
-    RunReader& run = runs[r];
-    if (!out && !first && !(last < run.key)) return false;
-    first = false;
+  SortKey last = 0;
+  for (RecordIndex k = 0; k < count; ++k) {
+    RunReader& run = runs[static_cast<std::size_t>(tree.winner())];
+    if (!out && k > 0 && same_value(last, run.key)) return false;
     last = run.key;
-    if (out) stream_write(out, run.buffer.data() + run.at * rb, rb);
-    if (++run.at == run.held && !load(fd, run, buffer_records)) return false;
-    if (run.at < run.held) {
-      run.key = decode_real(run.buffer.data() + run.at * rb);
-      heads.push(r);
+    if (out) {
+      std::memcpy(chunk.data() + held, run.buffer.data() + run.at * rb, rb);
+      held += rb;
+      if (held == chunk.size()) {
+        stream_write(out, chunk.data(), held);
+        held = 0;
+      }
     }
+    if (++run.at == run.held) {
+      if (!load(fd, run, buffer_records)) return false;
+    } else {
+      run.key = sort_key(run.buffer.data() + run.at * rb);
+    }
+    tree.replay();
   }
+  if (out && held > 0) stream_write(out, chunk.data(), held);
   return true;
 }
 
 // The file in sorted runs through the run file, merged back: false, with the
 // patch file untouched, when the keys are not distinct or the runs cannot be kept.
-bool sort_by_runs(FileStream* file, RecordIndex count) {
+bool sort_by_runs(FileStream* file, RecordIndex count, RecordIndex memory_records) {
   const int fd = open_run_file();
   if (fd < 0) return false;
-  std::vector<unsigned char> records(static_cast<std::size_t>(sort_memory_records) * rb);
-  std::vector<unsigned char> sorted(records.size());
-  std::vector<KeyedRecord> order;
+  std::vector<unsigned char> records(static_cast<std::size_t>(memory_records) * rb);
+  std::vector<SortKey> keys;
+  std::vector<std::uint32_t> order;
   bool distinct = true;
-  for (RecordIndex first = 0; first < count && distinct; first += sort_memory_records) {
-    const RecordIndex n = std::min(sort_memory_records, count - first);
-    distinct = read_records(file, first, n, records.data()) && order_distinct(records.data(), n, order);
-    for (std::size_t k = 0; distinct && k < order.size(); ++k)
-      std::memcpy(sorted.data() + k * rb, records.data() + std::size_t{order[k].index} * rb, rb);
-    distinct = distinct && write_at(fd, sorted.data(), static_cast<std::size_t>(n) * rb,
-                                    static_cast<off_t>(first * patch_record_bytes));
+  for (RecordIndex first = 0; first < count && distinct; first += memory_records) {
+    const RecordIndex n = std::min(memory_records, count - first);
+    distinct = read_records(file, first, n, records.data()) && keys_of(records.data(), n, keys) &&
+               order_distinct(keys, order) &&
+               write_in_order(records.data(), order, [&](const unsigned char* bytes, std::size_t size, std::size_t at) {
+                 return write_at(fd, bytes, size, static_cast<off_t>(first * patch_record_bytes + static_cast<off_t>(at)));
+               });
   }
   records = {};
-  sorted = {};
+  keys = {};
+  order = {};
   // Checked in a merge of its own first: equal keys in different runs show only there.
-  distinct = distinct && merge_runs(fd, count, sort_memory_records, nullptr);
+  distinct = distinct && merge_runs(fd, count, memory_records, memory_records, nullptr);
   // NOTE: past this point the patch file is being rewritten; a failing read of
   // the run file now could only leave it part merged, so its result is not acted on.
-  if (distinct) merge_runs(fd, count, sort_memory_records, file);
+  if (distinct) merge_runs(fd, count, memory_records, memory_records, file);
   ::close(fd);
   return distinct;
 }
 
 }  // namespace
 
-void sort_patches(FileStream* file, RecordIndex count) {
-  if (count >= 2 && count <= sort_memory_records) {
+void sort_patches(FileStream* file, RecordIndex count, RecordIndex memory_records) {
+  memory_records = std::clamp<RecordIndex>(memory_records, 2, RecordIndex{1} << 31);  // places fit 32 bits
+  if (count >= 2 && count <= memory_records) {
     std::vector<unsigned char> records(static_cast<std::size_t>(count) * rb);
-    std::vector<KeyedRecord> order;
-    if (read_records(file, 0, count, records.data()) && order_distinct(records.data(), count, order)) {
-      write_in_order(file, 0, records.data(), order);
+    std::vector<SortKey> keys;
+    std::vector<std::uint32_t> order;
+    if (read_records(file, 0, count, records.data()) && keys_of(records.data(), count, keys) &&
+        order_distinct(keys, order)) {
+      keys = {};
+      stream_seek(file, 0);
+      write_in_order(records.data(), order, [&](const unsigned char* bytes, std::size_t size, std::size_t) {
+        return stream_write(file, bytes, size) == size;
+      });
       return;
     }
-  } else if (count > sort_memory_records && sort_by_runs(file, count)) {
+  } else if (count > memory_records && sort_by_runs(file, count, memory_records)) {
     return;
   }
   quicksort_patches(file, 0, count - 1);

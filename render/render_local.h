@@ -2,8 +2,14 @@
 #ifndef SURFKIT_RENDER_RENDER_LOCAL_H
 #define SURFKIT_RENDER_RENDER_LOCAL_H
 
+#include <cstdint>
+#include <vector>
+
 #include <surfkit/files/settings_file.h>
 #include <surfkit/files/stream.h>
+#include <surfkit/render/patch_file.h>
+#include <surfkit/render/patch_fill.h>
+#include <surfkit/view/depth_buffer.h>
 #include <surfkit/view/real.h>
 #include <surfkit/view/surface.h>
 #include <surfkit/view/view_state.h>
@@ -17,6 +23,30 @@ struct SurfacePatches {
   Word surface_id;
 };
 
+// What depth recording keeps of a patch beside its record: the corners' eye
+// distances in the record's ring order, and half the patch's shorter side.
+struct PatchDepths {
+  double corner[4];
+  double slack;
+};
+
+// Every record's depths, found again by its bytes once the sort has moved it.
+// Records with the same bytes take their depths in the order they were written.
+struct PatchDepthTable {
+  struct Entry {
+    unsigned char bytes[patch_record_bytes];
+    PatchDepths depths;
+  };
+  std::vector<Entry> entries;         // as written, then ordered by bytes
+  std::vector<std::uint32_t> taken;   // at a run of equal bytes' first entry: how many are taken
+};
+void add_patch_depths(PatchDepthTable& table, const unsigned char (&bytes)[patch_record_bytes],
+                      const PatchDepths& depths);
+// Orders the entries for finding; after the last add.
+void index_patch_depths(PatchDepthTable& table);
+// The next untaken depths of a record with these bytes; null when there are none.
+const PatchDepths* take_patch_depths(PatchDepthTable& table, const PatchRecord& record);
+
 // The box reduced to the single point of the surface at (u_min, v_min).
 void start_box(const SurfacePatches& surface, Box& box);
 
@@ -26,8 +56,9 @@ bool grid_makes_patches(const SurfacePatches& surface);
 
 // Cuts the surface into patches on the view's grid and writes one record per
 // patch, folding every corner into box as it is made. 1, or 0 as soon as a
-// record cannot be written.
-int write_surface_patches(FileStream* file, const SurfacePatches& surface, Box& box);
+// record cannot be written. With depths, each record's depths are added to it.
+int write_surface_patches(FileStream* file, const SurfacePatches& surface, Box& box,
+                          PatchDepthTable* depths = nullptr);
 
 // Eye distances of the box's corners d000 .. d111 and their greatest value.
 CornerDistances box_corner_distances(const Box& box);
@@ -37,9 +68,11 @@ CornerDistances box_corner_distances(const Box& box);
 void draw_box_frame(const Box& box, const CornerDistances& distances, Word box_color, bool second_drawing);
 
 // Paints the sorted patch file from its last record to its first (counted from
-// the file's size through its descriptor): style_1 for surface 1, style_2 for
-// the others; shaded selects shade-level patterns.
-void paint_patch_file(FileStream* file, SurfaceStyle style_1, SurfaceStyle style_2, bool shaded);
+// the file's size through its descriptor): styles[k - 1] for surface k, the
+// last style for any other number; shaded selects shade-level patterns. With
+// depths (the records' table, indexed) every patch paints through target.
+void paint_patch_file(FileStream* file, const SurfaceStyle* styles, int style_count, bool shaded,
+                      PatchDepthTable* depths = nullptr, const DepthTarget* target = nullptr);
 
 // The whole shaded picture of one or two surfaces: patch file created, patches
 // written, sorted, named, framed and painted. box starts at the first surface's
@@ -47,9 +80,11 @@ void paint_patch_file(FileStream* file, SurfaceStyle style_1, SurfaceStyle style
 // -1, nothing drawn and the reason recorded under routine's name, when the
 // patch file cannot be created, written completely or named, when the step
 // counts are not finite, or when the records would not fit on the filesystem.
-Word render_patch_picture(const SurfacePatches* surfaces, int surface_count, Box& box, SurfaceStyle style_1,
-                          SurfaceStyle style_2, bool shaded, const char* name, Word box_color,
-                          CornerDistances& distances, const char* routine);
+// depth: null, or the buffer the patches are tested against (as the call
+// found it) and recorded into (render_surfaces).
+Word render_patch_picture(const SurfacePatches* surfaces, int surface_count, Box& box, const SurfaceStyle* styles,
+                          int style_count, bool shaded, const char* name, Word box_color,
+                          CornerDistances& distances, const char* routine, DepthBuffer* depth = nullptr);
 
 }  // namespace surfkit
 

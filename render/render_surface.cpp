@@ -14,8 +14,8 @@ Word render_surface(SurfaceFn surf_x, SurfaceFn surf_y, SurfaceFn surf_z, Real u
   const SurfacePatches surface = {surf_x, surf_y, surf_z, u_min, u_max, v_min, v_max, 1};
   CornerDistances distances;
   // One style for every record, so the records' surface_id plays no part.
-  const Word result = render_patch_picture(&surface, 1, box, style, style, style.front_pattern < 0, name,
-                                           box_color, distances, "render_surface");
+  const Word result = render_patch_picture(&surface, 1, box, &style, 1, style.front_pattern < 0, name, box_color,
+                                           distances, "render_surface");
   if (result != 1) return result;
   errno = 0;
   if (save_settings(name, style, box_color, box, distances) == 1) return 1;

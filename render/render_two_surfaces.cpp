@@ -16,7 +16,8 @@ Word render_two_surfaces(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, Real s1
   const bool shaded = s1_style.front_pattern < 0;
   Box box;
   CornerDistances distances;
-  return render_patch_picture(surfaces, 2, box, s1_style, s2_style, shaded, name, box_color, distances,
+  const SurfaceStyle styles[2] = {s1_style, s2_style};
+  return render_patch_picture(surfaces, 2, box, styles, 2, shaded, name, box_color, distances,
                               "render_two_surfaces");
 }
 

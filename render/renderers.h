@@ -2,6 +2,7 @@
 #ifndef SURFKIT_RENDER_RENDERERS_H
 #define SURFKIT_RENDER_RENDERERS_H
 
+#include <surfkit/view/depth_buffer.h>
 #include <surfkit/view/real.h>
 #include <surfkit/view/view_state.h>
 
@@ -31,6 +32,30 @@ constexpr Word painted_without_settings = 2;
 // not be saved; -1 as above (nothing drawn, no settings file written).
 Word render_surface(SurfaceFn surf_x, SurfaceFn surf_y, SurfaceFn surf_z, Real u_min, Real u_max, Real v_min,
                     Real v_max, Box& box, SurfaceStyle style, const char* name, Word box_color);
+
+// One surface of a shaded picture of any number: its functions, its parameter
+// rectangle and its style.
+struct ShadedSurface {
+  SurfaceFn x, y, z;
+  Real u_min, u_max, v_min, v_max;
+  SurfaceStyle style;
+};
+
+// The most surfaces one picture holds: their numbers in the patch file are words.
+constexpr int shaded_surface_limit = 32767;
+
+// count surfaces (1 .. shaded_surface_limit) as one shaded picture: every
+// surface's patches in one file, sorted together, surface k numbered k + 1;
+// the first surface's front pattern chooses shaded mode for all. One surface
+// is render_surface's picture and settings file, two render_two_surfaces',
+// with their results and their reasons under their names; more are drawn as
+// two are, reasons under "render_surfaces" (-1 too for a count out of range).
+// depth: null, or a buffer (made screen-sized if it is not): every pixel the
+// picture paints records its depth there (view/depth_buffer.h), and no pixel
+// is painted where the buffer, as the call found it, holds a nearer one (an
+// earlier picture's). The frame is drawn over everything and records nothing.
+Word render_surfaces(const ShadedSurface* surfaces, int count, const char* name, Word box_color,
+                     DepthBuffer* depth);
 
 }  // namespace surfkit
 

@@ -56,7 +56,7 @@ inline void extend_run(PatternRun& colors, int count) {
 // Row y's span from left to right, the counter running on in dither_phase; the
 // parts off the screen only advance it. A row with no point (left > right)
 // paints nothing and leaves the counter.
-void paint_span(int y, int left, int right, PatternRun& colors, int& dither_phase) {
+void paint_span(int y, int left, int right, PatternRun& colors, int& dither_phase, const FillDepth* depth) {
   if (left > right) return;
   const int max_x = getmaxx();
   const int from = left > 0 ? left : 0, to = right < max_x ? right : max_x;
@@ -68,14 +68,17 @@ void paint_span(int y, int left, int right, PatternRun& colors, int& dither_phas
   // putpixel for every pixel from `from` to `to`, in one call.
   const int start = (dither_phase + 1) & 7, count = to - from + 1;
   extend_run(colors, start + count);
-  putpixel_row(static_cast<Word>(from), static_cast<Word>(y), colors.run + start, count);
+  if (depth)
+    put_row_depth(*depth, from, y, colors.run + start, count);
+  else
+    putpixel_row(static_cast<Word>(from), static_cast<Word>(y), colors.run + start, count);
   dither_phase = (dither_phase + (to - from + 1) + (right - to)) & 7;
 }
 
 // for_each_point(f) hands every outline point to f(x, y), in any order, the same
 // points each time it is called.
 template <class ForEachPoint>
-void fill_rows(ForEachPoint&& for_each_point, Word ink, Word paper, Word pattern) {
+void fill_rows(ForEachPoint&& for_each_point, Word ink, Word paper, Word pattern, const FillDepth* depth) {
   int top = fill_search_bound, bottom = -fill_search_bound;
   for_each_point([&](int, int y) {
     if (y < top) top = y;
@@ -104,12 +107,12 @@ void fill_rows(ForEachPoint&& for_each_point, Word ink, Word paper, Word pattern
       left = x < left ? x : left;
       right = x > right ? x : right;
     });
-    for (int y = first; y <= end; ++y) paint_span(y, band_left[y - first], band_right[y - first], colors, dither_phase);
+    for (int y = first; y <= end; ++y) paint_span(y, band_left[y - first], band_right[y - first], colors, dither_phase, depth);
   }
 }
 
 // The outline of corners r, walked or not, filled from its corners alone.
-void fill_from_corners(const OutlineRecord& r, Word ink, Word paper, Word pattern) {
+void fill_from_corners(const OutlineRecord& r, Word ink, Word paper, Word pattern, const FillDepth* depth) {
   const EdgeRows edges[3] = {edge_rows(r.x0, r.y0, r.x1, r.y1), edge_rows(r.x1, r.y1, r.x2, r.y2),
                              edge_rows(r.x0, r.y0, r.x2, r.y2)};
   int top = fill_search_bound, bottom = -fill_search_bound;
@@ -128,7 +131,7 @@ void fill_from_corners(const OutlineRecord& r, Word ink, Word paper, Word patter
   for (int y = top < 0 ? 0 : top; y <= last; ++y) {
     int left, right;
     triangle_row_span(edges, y, left, right);
-    paint_span(y, left, right, colors, dither_phase);
+    paint_span(y, left, right, colors, dither_phase, depth);
   }
 }
 
@@ -153,10 +156,10 @@ bool triangle_covers_screen(int x0, int y0, int x1, int y1, int x2, int y2) {
 // NOTE: an outline that did not fit is filled as if the buffer had held it all,
 // from the corners outline_triangle recorded. Points appended by rasterize_edge
 // alone are filled as far as they were stored.
-void fill_triangle(Word ink, Word paper, Word pattern) {
+void fill_triangle(Word ink, Word paper, Word pattern, const FillDepth* depth) {
   const OutlineRecord& r = outline_record;
   if (r.triangle_only && r.overflowed && point_buffer.point_count == point_buffer_capacity) {
-    fill_from_corners(r, ink, paper, pattern);
+    fill_from_corners(r, ink, paper, pattern, depth);
     return;
   }
   const int count = point_buffer.point_count < point_buffer_capacity ? point_buffer.point_count
@@ -165,7 +168,7 @@ void fill_triangle(Word ink, Word paper, Word pattern) {
       [count](auto&& f) {
         for (int i = 0; i < count; ++i) f(point_buffer.points[i].x, point_buffer.points[i].y);
       },
-      ink, paper, pattern);
+      ink, paper, pattern, depth);
 }
 
 }  // namespace surfkit

@@ -53,6 +53,9 @@ struct SceneSurface {
   Real u_min = 0, u_max = 1, v_min = 0, v_max = 1;
 };
 
+// The most surfaces one layer draws: each takes three of the formula slots.
+constexpr int max_layer_surfaces = kFormulaSlots / 3;
+
 enum class LayerKind { shaded, wire, intersection, axes, point };
 
 // A colour left out: the layer draws in whatever colour is current.
@@ -68,16 +71,21 @@ struct SceneLayer {
   bool has_center = false, has_steps = false, has_sample_step = false;
   Real center_x = 0, center_y = 0, steps_u = 0, steps_v = 0, sample_step = 0;
 
-  // shaded: 1 surface (render_surface) or 2 (render_two_surfaces); wire: 1;
-  // intersection: 2. Indices into Scene::surfaces.
-  int surface_count = 0;
-  int surfaces[2] = {-1, -1};
+  // shaded: 1 or more surfaces, drawn as one picture (render_surfaces); wire:
+  // 1; intersection: 2. Indices into Scene::surfaces.
+  std::vector<int> surfaces;
 
   // shaded: a style per surface, the base name of the patch file (and, with
-  // one surface, of the settings file) and the frame's colour, -1 for none.
-  SurfaceStyle styles[2] = {};
+  // one surface, of the settings file), "" for files in a private temporary
+  // directory that is removed, and the frame's colour, -1 for none.
+  std::vector<SurfaceStyle> styles;
   std::string files;
   Word frame_color = -1;
+
+  // wire, intersection, point: true draws a pixel only where no earlier shaded
+  // layer's surface lies nearer than its slack (view/depth_buffer.h); false
+  // draws over everything.
+  bool hidden = true;
 
   // wire, intersection, point: the drawing colour or current_color; axes: the
   // axis lines' colour (never current_color).
@@ -117,6 +125,14 @@ struct Scene {
 
 // ---- Reading ------------------------------------------------------------------
 
+// What the reader takes at most, each refused with a one-line error before the
+// text is parsed: a scene's text (file or string) in bytes, and how deep its
+// keys' parts, tables and arrays nest (a.b.c = 1 is 3 deep, [a.b] x = [1] 4);
+// and a formula's text in bytes, refused before it is compiled.
+constexpr std::size_t scene_max_bytes = std::size_t{16} << 20;
+constexpr int scene_max_nesting = 64;
+constexpr std::size_t scene_max_formula_bytes = 65536;
+
 // What is laid over the scene's text before it is compiled.
 struct SceneInput {
   // "KEY=VALUE": KEY a dotted TOML key path (an array element by its index from
@@ -140,6 +156,13 @@ bool load_scene_file(const std::string& path, const SceneInput& input, Scene& sc
 // The same for text in memory; display_name stands for the file in messages.
 bool load_scene_text(std::string_view text, const std::string& display_name, const SceneInput& input,
                      Scene& scene, std::vector<std::string>& errors);
+
+// The scene's text as the reader takes it, the view file and overrides laid
+// over it, with every key the reader left out written with the value it gave it
+// (a colour left out, which draws in whatever colour is current, stays out), as
+// TOML that renders to the same bytes. false with errors as load_scene_file.
+bool scene_text_with_defaults(const std::string& path, const SceneInput& input, std::string& text,
+                              std::vector<std::string>& errors);
 
 // A view given as numbers, as an interactive view changes it. Each has_ flag
 // says whether its value replaces the scene's.

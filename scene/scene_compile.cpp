@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <surfkit/files/file_name.h>
+#include <surfkit/scene/constant_order.h>
 #include <surfkit/scene/formula_local.h>
 #include <surfkit/scene/scene_values.h>
 
@@ -32,6 +33,31 @@ struct Compiler {
   Scene* scene = nullptr;
 
   // ---- constants: in any order, each may use the others ----------------------
+  // Each compiled once, after those it names, with only those in sight: the
+  // scene's constants are many only where a formula names few of them.
+  void resolve_constants(const std::vector<std::pair<const toml::key*, const toml::node*>>& pending) {
+    std::vector<std::string_view> names, formulas;
+    for (const auto& [key, value] : pending) {
+      names.push_back(key->str());
+      const auto* text = value->as_string();
+      formulas.push_back(text ? std::string_view(text->get()) : std::string_view());
+    }
+    std::vector<std::vector<std::size_t>> uses;
+    const std::vector<std::size_t> order = constant_order(names, formulas, uses);
+    std::vector<Real> values(pending.size());
+    std::vector<bool> resolved(pending.size(), false);
+    std::vector<FormulaConstant> all = std::move(r.constants);
+    for (const std::size_t i : order) {
+      r.constants.clear();
+      for (const std::size_t j : uses[i])
+        if (resolved[j]) r.constants.push_back({std::string(names[j]), values[j]});
+      const std::string path = "constants." + std::string(names[i]);
+      resolved[i] = r.number(*pending[i].second, path, values[i]);  // reports why not
+      if (resolved[i]) all.push_back({std::string(names[i]), values[i]});
+    }
+    r.constants = std::move(all);
+  }
+
   void constants(const toml::table& table) {
     std::vector<std::pair<const toml::key*, const toml::node*>> pending;
     for (const auto& [key, value] : table) {
@@ -45,27 +71,7 @@ struct Compiler {
       }
       pending.emplace_back(&key, &value);
     }
-    // Resolve those whose formulas only use known names, until no more can be.
-    for (bool progress = true; progress && !pending.empty();) {
-      progress = false;
-      for (auto it = pending.begin(); it != pending.end();) {
-        std::vector<std::string> quiet;
-        SceneReader trial = r;
-        trial.errors = &quiet;
-        Real value = 0;
-        if (trial.number(*it->second, "constants." + std::string(it->first->str()), value)) {
-          r.constants.push_back({std::string(it->first->str()), value});
-          it = pending.erase(it);
-          progress = true;
-        } else {
-          ++it;
-        }
-      }
-    }
-    for (const auto& [key, value] : pending) {
-      Real ignored = 0;
-      r.number(*value, "constants." + std::string(key->str()), ignored);  // reports why
-    }
+    resolve_constants(pending);
     scene->constants = r.constants;
   }
 
@@ -206,11 +212,21 @@ struct Compiler {
     if (const toml::node* n = t->get("back_pattern")) r.pattern(*n, path + ".back_pattern", s.back_pattern);
   }
 
+  // Names the scene's text gives stay in the output directory; a --set on
+  // the command line is the user's own, as -o is.
+  bool output_name(const toml::node& node, const std::string& path, const std::string& name) {
+    if (r.place(node).starts_with("--set '") && name.find('\0') == std::string::npos) return true;
+    const std::string problem = scene_output_name_problem(name);
+    if (problem.empty()) return true;
+    r.fail(node, path + " " + problem);
+    return false;
+  }
+
   // A patch file's base name: the toolkit's name rule cuts a name at its first
   // '.', so a '.' in a directory part would cut the directory.
   void files_name(const toml::node& node, const std::string& path, std::string& out) {
     std::string name;
-    if (!r.text(node, path, name)) return;
+    if (!r.text(node, path, name) || !output_name(node, path, name)) return;
     const std::string problem = scene_file_name_problem(name);
     if (!problem.empty()) {
       r.fail(node, path + " " + problem);
@@ -221,44 +237,42 @@ struct Compiler {
 
   void shaded(const toml::table& t, const std::string& path, SceneLayer& layer) {
     const toml::node* one = t.get("surface");
-    const toml::node* two = t.get("surfaces");
-    if (one && two) {
-      r.fail(*two, path + " takes 'surface' (one) or 'surfaces' (two), not both");
+    const toml::node* many = t.get("surfaces");
+    if (one && many) {
+      r.fail(*many, path + " takes 'surface' (one) or 'surfaces' (an array), not both");
       return;
     }
-    if (t.get("style") && two) r.fail(*t.get("style"), path + ": two surfaces take 'styles', not 'style'");
+    if (t.get("style") && many) r.fail(*t.get("style"), path + ": 'surfaces' take 'styles', not 'style'");
     if (t.get("styles") && one) r.fail(*t.get("styles"), path + ": one surface takes 'style', not 'styles'");
+    const toml::table none;
     if (one) {
-      layer.surface_count = 1;
-      layer.surfaces[0] = surface_index(*one, path + ".surface");
-      const toml::table none;
+      layer.surfaces = {surface_index(*one, path + ".surface")};
+      layer.styles.resize(1);
       style(t.get("style") ? *t.get("style") : static_cast<const toml::node&>(none), path + ".style",
             layer.styles[0]);
-    } else if (two) {
-      const toml::array* a = two->as_array();
-      if (!a || a->size() != 2) {
-        r.fail(*two, path + ".surfaces must be an array of 2 surface names");
+    } else if (many) {
+      const toml::array* a = many->as_array();
+      if (!a || a->empty() || a->size() > static_cast<std::size_t>(max_layer_surfaces)) {
+        r.fail(*many, path + ".surfaces must be an array of 1 to " + std::to_string(max_layer_surfaces) +
+                          " surface names");
         return;
       }
-      layer.surface_count = 2;
-      layer.surfaces[0] = surface_index((*a)[0], path + ".surfaces[0]");
-      layer.surfaces[1] = surface_index((*a)[1], path + ".surfaces[1]");
+      for (std::size_t i = 0; i < a->size(); ++i)
+        layer.surfaces.push_back(surface_index((*a)[i], path + ".surfaces[" + std::to_string(i) + "]"));
+      layer.styles.resize(a->size());
       const toml::array* styles = t.get("styles") ? t.get("styles")->as_array() : nullptr;
-      if (t.get("styles") && (!styles || styles->size() != 2)) {
-        r.fail(*t.get("styles"), path + ".styles must be an array of 2 style tables");
+      if (t.get("styles") && (!styles || styles->size() != a->size())) {
+        r.fail(*t.get("styles"), path + ".styles must be an array of " + std::to_string(a->size()) +
+                                     " style tables, one for each surface");
       } else {
-        const toml::table none;
-        for (int i = 0; i < 2; ++i)
-          style(styles ? (*styles)[static_cast<std::size_t>(i)] : static_cast<const toml::node&>(none),
+        for (std::size_t i = 0; i < a->size(); ++i)
+          style(styles ? (*styles)[i] : static_cast<const toml::node&>(none),
                 path + ".styles[" + std::to_string(i) + "]", layer.styles[i]);
       }
     } else {
-      r.fail(t, path + " names no 'surface' (or two 'surfaces') to draw");
+      r.fail(t, path + " names no 'surface' (or array of 'surfaces') to draw");
     }
-    if (const toml::node* n = t.get("files"))
-      files_name(*n, path + ".files", layer.files);
-    else
-      r.fail(t, path + " has no 'files' (the base name of its patch file)");
+    if (const toml::node* n = t.get("files")) files_name(*n, path + ".files", layer.files);
     if (const toml::node* n = t.get("frame")) r.color(*n, path + ".frame", true, layer.frame_color);
   }
 
@@ -272,9 +286,7 @@ struct Compiler {
         r.fail(t, path + " names no 'surfaces' (two) to intersect");
       return;
     }
-    layer.surface_count = 2;
-    layer.surfaces[0] = surface_index((*a)[0], path + ".surfaces[0]");
-    layer.surfaces[1] = surface_index((*a)[1], path + ".surfaces[1]");
+    layer.surfaces = {surface_index((*a)[0], path + ".surfaces[0]"), surface_index((*a)[1], path + ".surfaces[1]")};
     if (layer.surfaces[0] >= 0) {
       const SceneSurface& first = scene->surfaces[static_cast<std::size_t>(layer.surfaces[0])];
       layer.u_min = first.u_min, layer.u_max = first.u_max, layer.v_min = first.v_min, layer.v_max = first.v_max;
@@ -300,9 +312,9 @@ struct Compiler {
       }
       return true;
     };
-    for (int i = 0; i < layer.surface_count; ++i) {
-      if (layer.surfaces[i] < 0) return;
-      const SceneSurface& s = scene->surfaces[static_cast<std::size_t>(layer.surfaces[i])];
+    for (const int index : layer.surfaces) {
+      if (index < 0) return;
+      const SceneSurface& s = scene->surfaces[static_cast<std::size_t>(index)];
       const std::string of = "surface '" + s.name + "'";
       if (!check(s.u_min, s.u_max, (s.u_max - s.u_min) / steps_u, "grid step", of) ||
           !check(s.v_min, s.v_max, (s.v_max - s.v_min) / steps_v, "grid step", of))
@@ -350,7 +362,7 @@ struct Compiler {
     auto keys = [&](std::initializer_list<std::string_view> own) {
       std::vector<std::string_view> all(place_keys);
       all.insert(all.end(), own.begin(), own.end());
-      r.known_keys(*t, "a " + kind + " layer", all);
+      r.known_keys(*t, (kind == "intersection" || kind == "axes" ? "an " : "a ") + kind + " layer", all);
     };
     if (kind == "shaded") {
       layer.kind = LayerKind::shaded;
@@ -358,15 +370,14 @@ struct Compiler {
       shaded(*t, path, layer);
     } else if (kind == "wire") {
       layer.kind = LayerKind::wire;
-      keys({"surface", "color"});
-      layer.surface_count = 1;
+      keys({"surface", "color", "hidden"});
       if (const toml::node* n = t->get("surface"))
-        layer.surfaces[0] = surface_index(*n, path + ".surface");
+        layer.surfaces = {surface_index(*n, path + ".surface")};
       else
         r.fail(node, path + " names no 'surface' to draw");
     } else if (kind == "intersection") {
       layer.kind = LayerKind::intersection;
-      keys({"surfaces", "u", "v", "start", "color"});
+      keys({"surfaces", "u", "v", "start", "color", "hidden"});
       intersection(*t, path, layer);
     } else if (kind == "axes") {
       layer.kind = LayerKind::axes;
@@ -379,7 +390,7 @@ struct Compiler {
       if (const toml::node* n = t->get("label_color")) r.color(*n, path + ".label_color", false, layer.label_color);
     } else if (kind == "point") {
       layer.kind = LayerKind::point;
-      keys({"x", "y", "z", "color"});
+      keys({"x", "y", "z", "color", "hidden"});
       Real* xyz[3] = {&layer.point.x, &layer.point.y, &layer.point.z};
       const char* names[3] = {"x", "y", "z"};
       for (int i = 0; i < 3; ++i)
@@ -390,6 +401,12 @@ struct Compiler {
     }
     if (layer.kind != LayerKind::shaded)
       if (const toml::node* n = t->get("color")) r.color(*n, path + ".color", false, layer.color);
+    if (const toml::node* n = t->get("hidden"); n && layer.kind != LayerKind::shaded && layer.kind != LayerKind::axes) {
+      if (const auto* b = n->as_boolean())
+        layer.hidden = b->get();
+      else
+        r.fail(*n, path + ".hidden must be true or false, not " + toml_kind(*n));
+    }
     if (const toml::node* n = t->get("center")) {
       Real c[2] = {};
       if (r.numbers(*n, path + ".center", 2, c)) layer.has_center = true, layer.center_x = c[0], layer.center_y = c[1];
@@ -415,6 +432,7 @@ struct Compiler {
     if (const toml::node* n = t.get("image")) files_name(*n, "output.image", o.image);
     if (const toml::node* n = t.get("png")) {
       if (r.text(*n, "output.png", o.png) && o.png.empty()) r.fail(*n, "output.png must not be empty");
+      if (!output_name(*n, "output.png", o.png)) o.png.clear();
     }
     if (const toml::node* n = t.get("png_scale")) {
       Real scale = 1;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #include <surfkit/files/stream.h>
@@ -139,6 +140,11 @@ std::string one_line(const std::string& message) {
   return out;
 }
 
+std::string too_large(const std::string& name, std::uintmax_t bytes) {
+  return name + ": too large for a scene (" + std::to_string(bytes) + " bytes; at most " +
+         std::to_string(scene_max_bytes >> 20) + " MB)";
+}
+
 bool read_whole_file(const std::string& path, std::string& text, std::vector<std::string>& errors) {
   int error_number = 0;
   std::string problem = read_scene_file(path, text, error_number);
@@ -227,6 +233,10 @@ bool apply_scene_input(toml::table& table, const SceneInput& input, std::vector<
 
 bool load_scene_text(std::string_view text, const std::string& display_name, const SceneInput& input,
                      Scene& scene, std::vector<std::string>& errors) {
+  if (text.size() > scene_max_bytes) {
+    errors.push_back(one_line(too_large(display_name, text.size())));
+    return false;
+  }
   const std::size_t errors_before = errors.size();
   toml::table table;
   const bool ok = parse_scene_toml(text, display_name, table, errors) && apply_scene_input(table, input, errors);
@@ -253,6 +263,8 @@ std::string read_scene_file(const std::string& path, std::string& text, int& err
     if (S_ISDIR(st.st_mode)) error_number = EISDIR;
     return one_line(path + ": cannot read: " + (S_ISDIR(st.st_mode) ? "it is a directory" : "not a regular file"));
   }
+  if (stat(path.c_str(), &st) == 0 && static_cast<std::uintmax_t>(st.st_size) > scene_max_bytes)
+    return one_line(too_large(path, static_cast<std::uintmax_t>(st.st_size)));
   // Through the toolkit's stream, which keeps a failing read's errno: a read
   // that fails part way is an error, never a shorter scene.
   errno = 0;
@@ -263,10 +275,13 @@ std::string read_scene_file(const std::string& path, std::string& text, int& err
   }
   std::string bytes;
   unsigned char chunk[16384];
-  for (std::size_t got; (got = stream_read(file, chunk, sizeof chunk)) > 0;)
+  for (std::size_t got; (got = stream_read(file, chunk, sizeof chunk)) > 0;) {
     bytes.append(reinterpret_cast<const char*>(chunk), got);
+    if (bytes.size() > scene_max_bytes) break;  // grown since the stat
+  }
   error_number = stream_error(file);
   stream_close(file);
+  if (error_number == 0 && bytes.size() > scene_max_bytes) return one_line(too_large(path, bytes.size()));
   if (error_number != 0) return one_line(path + ": cannot read: " + std::strerror(error_number));
   text = std::move(bytes);
   return "";

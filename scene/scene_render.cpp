@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <surfkit/scene/scene.h>
 #include <surfkit/scene/scene_values.h>
 #include <surfkit/view/axes.h>
+#include <surfkit/view/depth_buffer.h>
 #include <surfkit/view/failure.h>
 #include <surfkit/view/projection.h>
 #include <surfkit/view/view_state.h>
@@ -69,6 +71,14 @@ std::string private_name(const std::string& name) {
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
+// The private base name of a shaded layer's files: its own, or for a layer
+// that names none, LAYERn after its index.
+std::string layer_file_name(const SceneLayer& layer, std::size_t index) {
+  return layer.files.empty() ? "LAYER" + std::to_string(index) : private_name(layer.files);
+}
+
+bool names_no_files(const SceneLayer& layer) { return layer.kind == LayerKind::shaded && layer.files.empty(); }
+
 // Where the scene's names land: the output directory, or the private one.
 struct Places {
   std::string prefix;       // "" or a directory with its '/'
@@ -79,6 +89,11 @@ struct Places {
     if (!keep_directories) return prefix + private_name(name);
     if (!name.empty() && name[0] == '/') return name;
     return prefix + name;
+  }
+  // The base name of a shaded layer's files; one that names none goes to the private directory.
+  std::string layer_base(const SceneLayer& layer, std::size_t index) const {
+    if (layer.files.empty()) return private_dir + "/" + layer_file_name(layer, index);
+    return join(layer.files);
   }
   // A path taken as written (no file-name rule): "-" stays standard output.
   std::string join_path(const std::string& path) const { return path == "-" ? path : join(path); }
@@ -98,9 +113,11 @@ std::string directory_prefix(std::string dir) {
 // Whether every shaded layer's files, named in the directory prefix, fit the
 // file-name rule.
 bool layer_files_fit(const Scene& scene, const std::string& prefix) {
-  for (const SceneLayer& layer : scene.layers)
-    if (layer.kind == LayerKind::shaded && !scene_file_name_problem(prefix + private_name(layer.files)).empty())
+  for (std::size_t i = 0; i < scene.layers.size(); ++i) {
+    const SceneLayer& layer = scene.layers[i];
+    if (layer.kind == LayerKind::shaded && !scene_file_name_problem(prefix + layer_file_name(layer, i)).empty())
       return false;
+  }
   return true;
 }
 
@@ -130,14 +147,21 @@ std::string check_named_file(const std::string& base, const char* extension, std
 
 std::string check_outputs(const Scene& scene, const Places& places, bool private_files) {
   std::string derived;
-  for (const SceneLayer& layer : scene.layers) {
-    for (int i = 0; i < layer.surface_count; ++i)
-      if (layer.surfaces[i] < 0 || static_cast<std::size_t>(layer.surfaces[i]) >= scene.surfaces.size())
+  for (std::size_t i = 0; i < scene.layers.size(); ++i) {
+    const SceneLayer& layer = scene.layers[i];
+    const std::size_t wanted = layer.kind == LayerKind::wire ? 1 : layer.kind == LayerKind::intersection ? 2 : 0;
+    if ((wanted && layer.surfaces.size() != wanted) ||
+        (layer.kind == LayerKind::shaded &&
+         (layer.surfaces.empty() || layer.surfaces.size() > static_cast<std::size_t>(max_layer_surfaces) ||
+          layer.styles.size() != layer.surfaces.size())))
+      return layer.where + ": the layer has the wrong number of surfaces or styles";
+    for (const int index : layer.surfaces)
+      if (index < 0 || static_cast<std::size_t>(index) >= scene.surfaces.size())
         return layer.where + ": the layer names a surface the scene does not hold";
     if (layer.kind != LayerKind::shaded) continue;
-    const std::string base = places.join(layer.files);
+    const std::string base = places.layer_base(layer, i);
     std::string problem = check_named_file(base, ".DAT", derived);
-    if (problem.empty() && layer.surface_count == 1) problem = check_named_file(base, ".CFG", derived);
+    if (problem.empty() && layer.surfaces.size() == 1) problem = check_named_file(base, ".CFG", derived);
     if (!problem.empty()) return problem;
   }
   if (private_files) return "";
@@ -160,66 +184,105 @@ void bind_surface(int first_slot, const SceneSurface& s, SurfaceFn f[3]) {
   }
 }
 
-std::string draw_layer(const Scene& scene, const SceneLayer& layer, const Places& places) {
+// What one render keeps while it draws: where its files go and, where a later
+// layer is hidden or shaded, the depth of every pixel a shaded layer painted.
+struct SceneDrawing {
+  Places places;
+  DepthBuffer depth;
+};
+
+// Whether a layer after index draws hidden or shaded, so that the shaded layer
+// at index must record its depth; a scene without one pays nothing for depth.
+bool depth_needed_after(const Scene& scene, std::size_t index) {
+  for (std::size_t j = index + 1; j < scene.layers.size(); ++j) {
+    const SceneLayer& later = scene.layers[j];
+    if (later.kind == LayerKind::shaded) return true;
+    if (later.hidden && (later.kind == LayerKind::wire || later.kind == LayerKind::intersection ||
+                         later.kind == LayerKind::point))
+      return true;
+  }
+  return false;
+}
+
+std::string draw_shaded(const Scene& scene, std::size_t index, SceneDrawing& drawing) {
+  const SceneLayer& layer = scene.layers[index];
+  std::vector<ShadedSurface> surfaces;
+  for (std::size_t i = 0; i < layer.surfaces.size(); ++i) {
+    const SceneSurface& s = scene.surfaces[static_cast<std::size_t>(layer.surfaces[i])];
+    SurfaceFn f[3];
+    bind_surface(static_cast<int>(3 * i), s, f);
+    surfaces.push_back({f[0], f[1], f[2], s.u_min, s.u_max, s.v_min, s.v_max, layer.styles[i]});
+  }
+  DepthBuffer* depth = nullptr;
+  if (depth_needed_after(scene, index)) {
+    if (drawing.depth.depth.empty()) clear_depth_buffer(drawing.depth);
+    depth = &drawing.depth;
+  }
+  const std::string name = drawing.places.layer_base(layer, index);
+  const Word drawn = render_surfaces(surfaces.data(), static_cast<int>(surfaces.size()), name.c_str(),
+                                     layer.frame_color, depth);
+  if (drawn != 1) return layer.where + ": " + reason_or("cannot write the patch file " + derived_name(name, ".DAT"));
+  return "";
+}
+
+std::string draw_layer(const Scene& scene, std::size_t index, SceneDrawing& drawing) {
+  const SceneLayer& layer = scene.layers[index];
   const SceneView& view = scene.view;
   view_state.screen_cx = layer.has_center ? layer.center_x : view.center_x;
   view_state.screen_cy = layer.has_center ? layer.center_y : view.center_y;
   view_state.steps_u = layer.has_steps ? layer.steps_u : view.steps_u;
   view_state.steps_v = layer.has_steps ? layer.steps_v : view.steps_v;
   view_state.sample_step = layer.has_sample_step ? layer.sample_step : view.sample_step;
+  if (layer.kind == LayerKind::shaded) return draw_shaded(scene, index, drawing);
 
   SurfaceFn a[3] = {}, b[3] = {};
   const SceneSurface* s1 = nullptr;
-  const SceneSurface* s2 = nullptr;
-  if (layer.surface_count >= 1) {
+  if (layer.surfaces.size() >= 1) {
     s1 = &scene.surfaces[static_cast<std::size_t>(layer.surfaces[0])];
     bind_surface(0, *s1, a);
   }
-  if (layer.surface_count == 2) {
-    s2 = &scene.surfaces[static_cast<std::size_t>(layer.surfaces[1])];
-    bind_surface(3, *s2, b);
-  }
-  if (layer.kind != LayerKind::shaded && layer.kind != LayerKind::axes && layer.color != current_color)
-    setcolor(layer.color);
+  if (layer.surfaces.size() == 2) bind_surface(3, scene.surfaces[static_cast<std::size_t>(layer.surfaces[1])], b);
+  if (layer.kind != LayerKind::axes && layer.color != current_color) setcolor(layer.color);
+  // Hidden only where a shaded layer has painted: else exactly the plain drawing.
+  const DepthBuffer* hidden_by = layer.hidden && drawing.depth.painted ? &drawing.depth : nullptr;
 
   switch (layer.kind) {
-    case LayerKind::shaded: {
-      const std::string name = places.join(layer.files);
-      Word drawn = 0;
-      if (s2) {
-        drawn = render_two_surfaces(a[0], a[1], a[2], s1->u_min, s1->u_max, s1->v_min, s1->v_max, layer.styles[0],
-                                    b[0], b[1], b[2], s2->u_min, s2->u_max, s2->v_min, s2->v_max, layer.styles[1],
-                                    name.c_str(), layer.frame_color);
-      } else {
-        Box box;
-        drawn = render_surface(a[0], a[1], a[2], s1->u_min, s1->u_max, s1->v_min, s1->v_max, box, layer.styles[0],
-                               name.c_str(), layer.frame_color);
-      }
-      if (drawn != 1) return layer.where + ": " + reason_or("cannot write the patch file " + derived_name(name, ".DAT"));
+    case LayerKind::shaded:
       break;
-    }
     case LayerKind::wire:
-      draw_wireframe(a[0], a[1], a[2], s1->u_min, s1->u_max, s1->v_min, s1->v_max);
+      if (hidden_by)
+        draw_wireframe_hidden(a[0], a[1], a[2], s1->u_min, s1->u_max, s1->v_min, s1->v_max, *hidden_by);
+      else
+        draw_wireframe(a[0], a[1], a[2], s1->u_min, s1->u_max, s1->v_min, s1->v_max);
       break;
     case LayerKind::intersection:
-      draw_intersection(a[0], a[1], a[2], b[0], b[1], b[2], layer.u_min, layer.u_max, layer.v_min, layer.v_max,
-                        layer.start.x, layer.start.y, layer.start.z);
+      if (hidden_by)
+        draw_intersection_hidden(a[0], a[1], a[2], b[0], b[1], b[2], layer.u_min, layer.u_max, layer.v_min,
+                                 layer.v_max, layer.start.x, layer.start.y, layer.start.z, *hidden_by);
+      else
+        draw_intersection(a[0], a[1], a[2], b[0], b[1], b[2], layer.u_min, layer.u_max, layer.v_min, layer.v_max,
+                          layer.start.x, layer.start.y, layer.start.z);
       break;
     case LayerKind::axes:
       if (layer.label_color != current_color) setcolor(layer.label_color);
       draw_axes(layer.axis_length, layer.color);
       break;
-    case LayerKind::point:
-      if (layer.color != current_color)
-        plot_point_color(layer.point.x, layer.point.y, layer.point.z, layer.color);
+    case LayerKind::point: {
+      const Vec3& p = layer.point;
+      const Word color = layer.color != current_color ? layer.color : getcolor();
+      if (hidden_by)
+        plot_point_hidden(*hidden_by, p.x, p.y, p.z, color);
+      else if (layer.color != current_color)
+        plot_point_color(p.x, p.y, p.z, layer.color);
       else
-        plot_point(layer.point.x, layer.point.y, layer.point.z);
+        plot_point(p.x, p.y, p.z);
       break;
+    }
   }
   return "";
 }
 
-std::string draw_scene(const Scene& scene, const Places& places, const RenderOptions& options) {
+std::string draw_scene(const Scene& scene, SceneDrawing& drawing, const RenderOptions& options) {
   const SceneView& v = scene.view;
   view_state = ViewState{};
   view_state.view_dir = v.direction;
@@ -232,10 +295,11 @@ std::string draw_scene(const Scene& scene, const Places& places, const RenderOpt
     setup_square_camera();
   setcolor(start_color);
   clear_failure();
+  const Places& places = drawing.places;
   const int count = static_cast<int>(scene.layers.size());
   for (int i = 0; i < count; ++i) {
     if (options.progress) options.progress(i, count, options.progress_context);
-    if (std::string problem = draw_layer(scene, scene.layers[static_cast<std::size_t>(i)], places); !problem.empty())
+    if (std::string problem = draw_layer(scene, static_cast<std::size_t>(i), drawing); !problem.empty())
       return problem;
   }
   if (options.private_files) return "";
@@ -293,6 +357,9 @@ std::string prepare(const Scene& scene, const RenderOptions& options, Places& pl
     struct stat st;
     if (!places.prefix.empty() && (stat(places.prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
       return "output directory '" + options.output_dir + "' does not exist";
+    // Layers that name no files draw theirs where nobody sees them.
+    if (std::any_of(scene.layers.begin(), scene.layers.end(), names_no_files))
+      if (std::string problem = make_private_dir(scene, places.private_dir); !problem.empty()) return problem;
   }
   return check_outputs(scene, places, options.private_files);
 }
@@ -313,15 +380,15 @@ std::string check_scene_outputs(const Scene& scene, const RenderOptions& options
 }
 
 SceneStatus render_scene(const Scene& scene, const RenderOptions& options) {
-  Places places;
-  std::string problem = prepare(scene, options, places);
+  SceneDrawing drawing;
+  std::string problem = prepare(scene, options, drawing.places);
   if (problem.empty()) {
     const int threads_before = worker_threads();
     set_worker_threads(options.threads > 0 ? options.threads : hardware_threads());
-    problem = draw_scene(scene, places, options);
+    problem = draw_scene(scene, drawing, options);
     set_worker_threads(threads_before);
   }
-  remove_private_dir(places);
+  remove_private_dir(drawing.places);
   return {problem.empty(), problem};
 }
 

@@ -41,16 +41,31 @@ struct SceneReader {
   // A formula of u and v (a string, or a number written as one); the place of a
   // fault inside it is the column of the offending character.
   bool surface_formula(const toml::node& node, const std::string& path, Formula& out) const;
-  // Compiles text of the string node; constants only unless uses_uv.
-  bool formula(const toml::node& node, std::string_view text, bool uses_uv, Formula& out) const;
+  // Compiles text of the string node at path; constants only unless uses_uv.
+  bool formula(const toml::node& node, const std::string& path, std::string_view text, bool uses_uv,
+               Formula& out) const;
 };
 
 // "" when name can be a scene's file base name (or, joined to the output
 // directory, a file's path), else why not, as "'NAME' has ...".
 std::string scene_file_name_problem(const std::string& name);
 
+// "" when name, given by a scene for a file it writes, stays inside the output
+// directory and can be a file name: no NUL, not absolute, no '..' part. Else
+// why not, as "'NAME' is ..." or "holds ...".
+std::string scene_output_name_problem(const std::string& name);
+
 // "a string", "an array", ...: what a node is, for messages.
 std::string toml_kind(const toml::node& node);
+
+// The name of colour c (its low 4 bits), as the reader takes it.
+std::string_view scene_color_name(Word c);
+
+// A value as a message quotes it: TOML-like, one line, at most 40 characters.
+std::string toml_value_text(const toml::node& node);
+
+// The known name nearest to name where it is plausibly a misspelling of it, else "".
+std::string nearest_name(std::string_view name, const std::vector<std::string_view>& known);
 
 }  // namespace surfkit
 

@@ -6,7 +6,9 @@
 // are unchanged: toml++ counts code points, not bytes.
 #include <surfkit/scene/toml_parse.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -150,10 +152,68 @@ void move_back(toml::node& node) {
   }
 }
 
+std::string trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return std::string(s);
+}
+
+// A number the parser could not hold (1e999, an integer beyond 64 bits) is a
+// fault of the value of a key: "KEY: VALUE is too large for a number", placed
+// at the value. The key path is read off the text: the line's key below the
+// last table header, an array of tables counted as NAME[INDEX]. "" where the
+// line is no "key = value" line.
+std::string number_fault(std::string_view text, const toml::parse_error& e, const std::string& source) {
+  const std::string_view what = e.description();
+  const bool number = what.starts_with("Error while parsing floating-point:") ||
+                      what.starts_with("Error while parsing decimal integer:") ||
+                      what.starts_with("Error while parsing hexadecimal integer:") ||
+                      what.starts_with("Error while parsing octal integer:") ||
+                      what.starts_with("Error while parsing binary integer:");
+  const std::size_t quote = what.find('\'');
+  const std::size_t end_quote = quote == std::string_view::npos ? quote : what.find('\'', quote + 1);
+  if (!number || end_quote == std::string_view::npos) return "";
+  const std::string value(what.substr(quote + 1, end_quote - quote - 1));
+  std::string header;
+  std::map<std::string, int> array_counts;
+  std::size_t line_start = 0;
+  for (toml::source_index line = 1; line < e.source().begin.line; ++line) {
+    const std::size_t next = text.find('\n', line_start);
+    if (next == std::string_view::npos) return "";
+    const std::string l = trimmed(text.substr(line_start, next - line_start));
+    if (l.starts_with("[[")) {
+      const std::string name = trimmed(l.substr(2, l.find("]]") - 2));
+      header = name + "[" + std::to_string(array_counts[name]++) + "]";
+    } else if (l.starts_with("[")) {
+      header = trimmed(l.substr(1, l.find(']') - 1));
+    }
+    line_start = next + 1;
+  }
+  const std::size_t line_end = std::min(text.find('\n', line_start), text.size());
+  const std::string_view line = text.substr(line_start, line_end - line_start);
+  const std::size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return "";
+  const std::string key = trimmed(line.substr(0, equals));
+  std::size_t column = equals + 1;
+  while (column < line.size() && line[column] == ' ') ++column;
+  toml::source_position at{e.source().begin.line, static_cast<toml::source_index>(column + 1)};
+  std::string written = trimmed(line.substr(equals + 1, line.find('#', equals) - equals - 1));
+  if (written.empty() || written.size() > 40) written = value;
+  return scene_place(at, std::make_shared<const std::string>(source), source) + ": " +
+         (header.empty() ? key : header + "." + key) + ": " + written +
+         " is too large for a number (a float holds up to about 1.8e308, an integer up to 2^63 - 1)";
+}
+
 }  // namespace
 
 bool parse_toml_text(std::string_view text, const std::string& source, toml::table& out, std::string& message) {
   toml::source_position at;
+  if (!toml_nesting_within_limit(text, at)) {
+    message = scene_place(at, std::make_shared<const std::string>(source), source) +
+              ": nested too deeply (keys, tables and arrays go at most " + std::to_string(scene_max_nesting) +
+              " levels deep)";
+    return false;
+  }
   char32_t found = 0;
   if (find_moved_to(text, at, found)) {
     char code[64];
@@ -167,6 +227,8 @@ bool parse_toml_text(std::string_view text, const std::string& source, toml::tab
   try {
     out = toml::parse(moved ? std::string_view(shielded) : text, source);
   } catch (const toml::parse_error& e) {
+    message = number_fault(text, e, source);
+    if (!message.empty()) return false;
     message = scene_place(e.source(), source) + ": " + message_moved_back(e.description());
     return false;
   }

@@ -8,10 +8,17 @@
 
 #include <toml++/toml.h>
 
+#include <surfkit/scene/scene.h>
+
 namespace surfkit {
 
+// Whether text nests keys' parts, tables and arrays at most scene_max_nesting
+// deep; where not, at is the first place deeper. Cheap: one pass, no parse.
+bool toml_nesting_within_limit(std::string_view text, toml::source_position& at);
+
 // Parses text, whose places are named by source; false with "PLACE: what" in
-// message on a fault. Strings and keys hold the text's characters unchanged.
+// message on a fault (one nested too deeply among them, found before parsing).
+// Strings and keys hold the text's characters unchanged.
 bool parse_toml_text(std::string_view text, const std::string& source, toml::table& out, std::string& message);
 
 }  // namespace surfkit

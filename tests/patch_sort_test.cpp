@@ -19,6 +19,7 @@
 #include <surfkit/files/codec.h>
 #include "support/directory.h"
 #include "support/fixtures.h"
+#include <surfkit/platform/workers.h>
 
 namespace {
 
@@ -30,7 +31,9 @@ using Bytes = std::vector<unsigned char>;
 using Keys = std::vector<Real>;
 
 constexpr int rb = surfkit::patch_record_bytes;
-constexpr long runs_bound = surfkit::sort_memory_records;
+// The records held in memory at once in these tests: files beyond it go by runs.
+// Above twice the least piece a worker sorts, so that pieces are merged in memory too.
+constexpr long runs_bound = 40000;
 const Real nan = std::numeric_limits<Real>::quiet_NaN();
 const Real inf = std::numeric_limits<Real>::infinity();
 
@@ -68,7 +71,7 @@ Bytes quicksorted(const Bytes& bytes) {
   return sorted_with(bytes, "Q.DAT", [](surfkit::FileStream* f, RecordIndex n) { surfkit::quicksort_patches(f, 0, n - 1); });
 }
 Bytes fast_sorted(const Bytes& bytes) {
-  return sorted_with(bytes, "F.DAT", [](surfkit::FileStream* f, RecordIndex n) { surfkit::sort_patches(f, n); });
+  return sorted_with(bytes, "F.DAT", [](surfkit::FileStream* f, RecordIndex n) { surfkit::sort_patches(f, n, runs_bound); });
 }
 
 // The records of bytes in ascending key order, for keys that are all distinct:
@@ -135,6 +138,8 @@ TEST_F(PatchSortTest, SameBytesAsTheQuicksort) {
       {"random_in_memory", random_keys(runs_bound, 1)},
       {"many_ties_in_memory", random_keys(20000, 2, 50)},
       {"one_tie_in_memory", with(random_keys(20000, 3), {{19999, Real(-1)}, {7, Real(-1)}})},
+      {"tie_across_pieces", with(random_keys(runs_bound, 12), {{3, Real(-4)}, {runs_bound - 3, Real(-4)}})},
+      {"zeros_tie_across_pieces", with(random_keys(runs_bound, 13), {{5, Real(0)}, {runs_bound - 5, Real(-0.0)}})},
       {"random_by_runs", random_keys(big, 4)},
       {"descending_by_runs", descending},
       {"tie_across_runs", with(random_keys(big, 6), {{0, Real(-2)}, {big - 1, Real(-2)}})},
@@ -145,9 +150,15 @@ TEST_F(PatchSortTest, SameBytesAsTheQuicksort) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes before = file_of(c.keys);
-    const Bytes fast = fast_sorted(before);
-    ASSERT_EQ(fast.size(), before.size());
-    EXPECT_TRUE(fast == quicksorted(before)) << "the bytes differ from the quicksort's";
+    const Bytes quick = quicksorted(before);
+    for (int threads : {1, 3}) {  // 3: pieces sorted on workers and merged
+      SCOPED_TRACE(threads);
+      surfkit::set_worker_threads(threads);
+      const Bytes fast = fast_sorted(before);
+      surfkit::set_worker_threads(1);
+      ASSERT_EQ(fast.size(), before.size());
+      EXPECT_TRUE(fast == quick) << "the bytes differ from the quicksort's";
+    }
   }
 }
 
@@ -193,7 +204,7 @@ TEST_F(PatchSortTest, TrailingPartialRecordIsLeftAlone) {
     write_file("T.DAT", bytes);
     surfkit::FileStream* file = surfkit::stream_open("T.DAT", "r+b");
     ASSERT_NE(file, nullptr);
-    surfkit::sort_patch_file(file, "T.DAT");
+    surfkit::sort_patches(file, surfkit::patch_count("T.DAT"), runs_bound);
     ASSERT_EQ(surfkit::stream_close(file), 1);
     const Bytes after = read_file("T.DAT");
     ASSERT_EQ(after.size(), bytes.size());

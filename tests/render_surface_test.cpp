@@ -267,7 +267,7 @@ TEST_F(RenderSurfaceTest, PatchesWithNanCornersKeepTheirRecordsAndPaintNothing) 
   initgraph(&driver, &mode, "");
   FileStream* file = stream_open("FINITE.DAT", "r+b");
   ASSERT_NE(file, nullptr);
-  paint_patch_file(file, style, style, false);
+  paint_patch_file(file, &style, 1, false);
   stream_close(file);
   EXPECT_TRUE(screen_copy() == picture);
   long painted = 0;
@@ -295,7 +295,7 @@ TEST_F(RenderSurfaceTest, RecordsWithoutFiniteDepthOrShadePaintNothing) {
     write_file("ONE.DAT", std::vector<unsigned char>(bytes, bytes + patch_record_bytes));
     FileStream* file = stream_open("ONE.DAT", "r+b");
     ASSERT_NE(file, nullptr);
-    for (bool shaded : {false, true}) paint_patch_file(file, style, style, shaded);
+    for (bool shaded : {false, true}) paint_patch_file(file, &style, 1, shaded);
     stream_close(file);
     EXPECT_EQ(getpixel(150, 150) != 0, c.painted);
     EXPECT_EQ(read_file("ONE.DAT"), std::vector<unsigned char>(bytes, bytes + patch_record_bytes));
@@ -345,7 +345,8 @@ TEST_F(RenderSurfaceTest, PatchesBehindAScreenFillingOneLeaveTheSamePicture) {
     initgraph(&driver, &mode, "");
     FileStream* file = stream_open("COVER.DAT", "r+b");
     ASSERT_NE(file, nullptr);
-    paint_patch_file(file, style, second, shaded);
+    const SurfaceStyle styles[2] = {style, second};
+    paint_patch_file(file, styles, 2, shaded);
     stream_close(file);
     EXPECT_TRUE(screen_copy() == want);
   }

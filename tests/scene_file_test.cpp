@@ -147,8 +147,7 @@ TEST(SceneFileTest, LayersOfEveryKind) {
   ASSERT_EQ(scene.layers.size(), 6u);
   const SceneLayer& one = scene.layers[0];
   EXPECT_EQ(one.kind, LayerKind::shaded);
-  EXPECT_EQ(one.surface_count, 1);
-  EXPECT_EQ(one.surfaces[0], 0);
+  EXPECT_EQ(one.surfaces, std::vector<int>{0});
   EXPECT_EQ(one.files, "ONE");
   EXPECT_EQ(one.frame_color, -1) << "no frame unless one is named";
   // Left out: black edges and papers, white ink, solid fronts, half-toned
@@ -158,9 +157,7 @@ TEST(SceneFileTest, LayersOfEveryKind) {
                               s0.front_pattern, s0.back_pattern}),
             (std::vector<int>{0, 0, 14, 0, 14, 9, -1, 85}));
   const SceneLayer& two = scene.layers[1];
-  EXPECT_EQ(two.surface_count, 2);
-  EXPECT_EQ(two.surfaces[0], 1);
-  EXPECT_EQ(two.surfaces[1], 0);
+  EXPECT_EQ(two.surfaces, (std::vector<int>{1, 0}));
   EXPECT_EQ(two.frame_color, 7);
   EXPECT_EQ(two.styles[0].back_ink, 4);
   EXPECT_EQ(two.styles[0].front_ink, 15);
@@ -426,3 +423,18 @@ TEST(SceneFileTest, SteppingThatCannotEndIsRefused) {
 }
 
 }  // namespace
+
+TEST(SceneFileTest, GreyAndGrayNameTheSameColours) {
+  const struct {
+    const char* name;
+    Word colour;
+  } cases[] = {{"lightgray", 7}, {"lightgrey", 7}, {"darkgray", 8}, {"darkgrey", 8}};
+  for (const auto& c : cases) {
+    const Scene scene = load(surface_s + "[[layers]]\nkind = \"wire\"\nsurface = \"s\"\ncolor = \"" + c.name + "\"\n");
+    ASSERT_EQ(scene.layers.size(), 1u) << c.name;
+    EXPECT_EQ(scene.layers[0].color, c.colour) << c.name;
+  }
+  EXPECT_NE(faults(surface_s + "[[layers]]\nkind = \"wire\"\nsurface = \"s\"\ncolor = \"greyish\"\n").at(0).find(
+                "unknown colour 'greyish'"),
+            std::string::npos);
+}

@@ -128,7 +128,14 @@ std::vector<BadInput> bad_inputs() {
       {"unknown key in [view]", "[view]\nscael = 2\n" + good_scene, {}, "bad.toml:2:1:", "unknown key 'scael'"},
       {"unknown key in a layer", replaced(good_scene, "surface = \"s\"\n", "surface = \"s\"\nwidth = 2\n"), {},
        "bad.toml:10:1:", "unknown key 'width'"},
-      {"wrong type of a number", "[view]\nscale = [2]\n" + good_scene, {}, "bad.toml:2:9:", "view.scale"},
+      {"wrong type of a number", "[view]\nscale = [2]\n" + good_scene, {}, "bad.toml:2:9:",
+       "view.scale: [2] is not a number"},
+      {"a formula of a key at fault", "[view]\nscale = \"big\"\n" + good_scene, {}, "bad.toml:2:10:",
+       "view.scale: unknown variable 'big'"},
+      {"a number TOML cannot hold", "[view]\nscale = 1e999\n" + good_scene, {}, "bad.toml:2:9:",
+       "view.scale: 1e999 is too large for a number"},
+      {"a misspelt key", "[view]\ndirectoin = [1, 2, 3]\n" + good_scene, {}, "bad.toml:2:1:",
+       "did you mean 'direction'?"},
       {"wrong type of a name", replaced(good_scene, "kind = \"wire\"", "kind = 3"), {}, "bad.toml:8:8:",
        "kind"},
       {"wrong type of a table", "view = 3\n" + good_scene, {}, "bad.toml:1:8:", "view"},
@@ -143,8 +150,10 @@ std::vector<BadInput> bad_inputs() {
        ""},
       {"TOML nested thousands deep", "x = " + std::string(3000, '[') + std::string(3000, ']') + "\n", {},
        "bad.toml:1:", ""},
-      {"step count below 1", "[view]\nsteps = [0, 10]\n" + good_scene, {}, "bad.toml:2:10:", "whole number"},
-      {"step count not whole", "[view]\nsteps = [10, 2.5]\n" + good_scene, {}, "bad.toml:2:14:", "whole number"},
+      {"step count below 1", "[view]\nsteps = [0, 10]\n" + good_scene, {}, "bad.toml:2:10:",
+       "view.steps[0]: 0 is out of range 1 to 10000"},
+      {"step count not whole", "[view]\nsteps = [10, 2.5]\n" + good_scene, {}, "bad.toml:2:14:",
+       "view.steps[1]: 2.5 is not a whole number"},
       {"a layer's step count not whole", replaced(good_scene, "surface = \"s\"\n", "surface = \"s\"\nsteps = [1.5, 2]\n"),
        {}, "bad.toml:10:10:", "whole number"},
       {"range with equal ends", replaced(good_scene, "u = [0, 1]", "u = [1, 1]"), {}, "bad.toml:5:5:",
@@ -152,8 +161,9 @@ std::vector<BadInput> bad_inputs() {
       {"zero view direction", "[view]\ndirection = [0, 0, 0]\n" + good_scene, {}, "bad.toml:2:13:", "direction"},
       {"sample step of zero", "[view]\nsample_step = 0\n" + good_scene, {}, "bad.toml:2:15:", "sample_step"},
       {"unknown colour", replaced(good_scene, "surface = \"s\"\n", "surface = \"s\"\ncolor = \"purple\"\n"), {},
-       "bad.toml:10:9:", "purple"},
-      {"a constant's formula at fault", "[constants]\nr = \"2*q\"\n" + good_scene, {}, "bad.toml:2:8:", "q"},
+       "bad.toml:10:9:", "layers[0].color: unknown colour 'purple'"},
+      {"a constant's formula at fault", "[constants]\nr = \"2*q\"\n" + good_scene, {}, "bad.toml:2:8:",
+       "constants.r: unknown variable 'q'"},
       {"a '.' in a file's directory part", replaced(good_scene, "\"OUT\"", "\"a.b/OUT\""), {}, "bad.toml:11:9:",
        "'.'"},
       {"output directory that does not exist", replaced(good_scene, "\"OUT\"", "\"missing/OUT\""), {}, "", "missing"},
@@ -187,6 +197,7 @@ TEST_F(SurfkitCommandTest, BadInputGivesItsMessagesExitStatusAndNoFile) {
     for (const std::string& line : said) EXPECT_EQ(line.rfind("surfkit: ", 0), 0u) << line;
     EXPECT_EQ(said[0].rfind("surfkit: " + row.place, 0), 0u) << said[0];
     EXPECT_NE(said[0].find(row.says), std::string::npos) << said[0];
+    EXPECT_EQ(said.size(), 1u) << "one fault, one line, no follow-on: " << run.err;
     EXPECT_EQ(directory_names(), before) << "no file written";
     // check finds the same faults in the scene itself.
     if (row.args.empty() && std::string(row.what).find("output") == std::string::npos) {

@@ -1,6 +1,8 @@
 // command_check.cpp: surfkit check SCENE.toml: reads and compiles, draws nothing.
 #include "tools/command.h"
 
+#include <cstdio>
+
 namespace surfkit_command {
 
 Subcommand add_check_command(CLI::App& surfkit) {
@@ -8,6 +10,7 @@ Subcommand add_check_command(CLI::App& surfkit) {
     std::string scene;
     std::vector<std::string> sets;
     std::string view;
+    bool print = false;
   };
   auto options = std::make_shared<Options>();
   CLI::App* app = surfkit.add_subcommand("check", "Read and compile a scene, reporting every error; draw nothing");
@@ -16,9 +19,23 @@ Subcommand add_check_command(CLI::App& surfkit) {
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app->add_option("--view", options->view, "Lay the [view] table of this file over the scene's");
+  app->add_flag("--print", options->print,
+                "Print the scene as it is read, every key written with its value (TOML that renders the same); "
+                "standard output holds only that");
   return {app, [options] {
+            const surfkit::SceneInput input{options->sets, options->view};
+            if (options->print) {
+              std::string text;
+              std::vector<std::string> errors;
+              if (!surfkit::scene_text_with_defaults(options->scene, input, text, errors)) {
+                for (const std::string& e : errors) complain(exit_usage, e);
+                return exit_usage;
+              }
+              std::fwrite(text.data(), 1, text.size(), stdout);
+              return std::fflush(stdout) == 0 ? exit_done : complain(exit_failed, "cannot write the scene's text");
+            }
             surfkit::Scene scene;
-            return load_scene_for_command(options->scene, {options->sets, options->view}, scene);
+            return load_scene_for_command(options->scene, input, scene);
           }};
 }
 

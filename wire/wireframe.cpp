@@ -18,14 +18,16 @@ namespace {
 struct MeshPoint {
   Word x, y;
   bool drawn;
+  double depth;  // eye distance, only when the mesh is drawn hidden
 };
 
 // Q(u, v): the three functions in the order x, y, z, then the projection, stored
 // straight into q (a point built in registers and returned was written to the
 // stack in pieces and read back whole: a stalled load per sample).
-inline void screen_point(const Surface& s, Real u, Real v, MeshPoint& q) {
+inline void screen_point(const Surface& s, Real u, Real v, MeshPoint& q, bool with_depth) {
   const Vec3 p = surface_point(s, u, v);
   q.drawn = world_to_screen_finite(p.x, p.y, p.z, q.x, q.y);
+  q.depth = with_depth ? static_cast<double>(eye_distance_to(p.x, p.y, p.z)) : 0;
 }
 
 // One parameter line: `fixed` holds the other parameter, along_u says which runs.
@@ -34,9 +36,9 @@ struct CurveLine {
   Real fixed, from, to, step;
 };
 
-inline void curve_point(const Surface& m, const CurveLine& c, Real t, MeshPoint& q) {
-  if (c.along_u) screen_point(m, t, c.fixed, q);
-  else screen_point(m, c.fixed, t, q);
+inline void curve_point(const Surface& m, const CurveLine& c, Real t, MeshPoint& q, bool with_depth) {
+  if (c.along_u) screen_point(m, t, c.fixed, q, with_depth);
+  else screen_point(m, c.fixed, t, q, with_depth);
 }
 
 // ---- Drawing: blocks of samples, projected in any order, drawn in order -----------
@@ -62,7 +64,8 @@ struct MeshDrawing {
   Surface surface;            // read by the makes
   CurveLine curve;            // the curve being walked
   Block* filling = nullptr;   // the block being filled, not yet listed
-  MeshPoint prev = {0, 0, false};  // the last point drawn, carried across blocks
+  MeshPoint prev = {0, 0, false, 0};  // the last point drawn, carried across blocks
+  const DepthBuffer* hidden_by = nullptr;  // null: drawn over everything
 
   void begin(const CurveLine& c) {
     curve = c;
@@ -93,27 +96,35 @@ struct MeshDrawing {
 };
 
 void make_block(void* context, int slot) {
-  const Surface& surface = static_cast<const MeshDrawing*>(context)->surface;
+  const MeshDrawing& drawing = *static_cast<const MeshDrawing*>(context);
+  const Surface& surface = drawing.surface;
+  const bool with_depth = drawing.hidden_by != nullptr;
   Block& b = blocks[slot];
   Real t = b.first_t;
   for (int j = 0; j < b.count; ++j) {
     if (j == 0 && b.starts_curve) {
-      curve_point(surface, b.curve, b.curve.from, b.point[j]);
+      curve_point(surface, b.curve, b.curve.from, b.point[j], with_depth);
     } else if (j == b.count - 1 && b.ends_curve) {
-      curve_point(surface, b.curve, b.curve.to, b.point[j]);
+      curve_point(surface, b.curve, b.curve.to, b.point[j], with_depth);
     } else {
-      curve_point(surface, b.curve, t, b.point[j]);
+      curve_point(surface, b.curve, t, b.point[j], with_depth);
       t = t + b.curve.step;  // as advance adds; the walk ended the loop where it stopped moving
     }
   }
 }
 
 bool draw_block(void* context, int slot) {
-  MeshPoint& prev = static_cast<MeshDrawing*>(context)->prev;
+  MeshDrawing& drawing = *static_cast<MeshDrawing*>(context);
+  MeshPoint& prev = drawing.prev;
   const Block& b = blocks[slot];
   for (int j = 0; j < b.count; ++j) {
     const MeshPoint cur = b.point[j];
-    if ((j > 0 || !b.starts_curve) && cur.drawn && prev.drawn) line(cur.x, cur.y, prev.x, prev.y);
+    if ((j > 0 || !b.starts_curve) && cur.drawn && prev.drawn) {
+      if (drawing.hidden_by)
+        line_hidden(*drawing.hidden_by, cur.x, cur.y, cur.depth, prev.x, prev.y, prev.depth);
+      else
+        line(cur.x, cur.y, prev.x, prev.y);
+    }
     prev = cur;
   }
   return true;
@@ -157,14 +168,28 @@ void walk_mesh(MeshDrawing& sink, Real u_min, Real u_max, Real v_min, Real v_max
 
 }  // namespace
 
-void draw_wireframe(SurfaceFn x_fn, SurfaceFn y_fn, SurfaceFn z_fn, Real u_min, Real u_max, Real v_min,
-                    Real v_max) {
+namespace {
+
+void draw_mesh(const Surface& surface, Real u_min, Real u_max, Real v_min, Real v_max, const DepthBuffer* hidden_by) {
   if (!ends_finite(u_min, u_max) || !ends_finite(v_min, v_max)) return;
-  MeshDrawing drawing = {{x_fn, y_fn, z_fn}, {}};
+  MeshDrawing drawing = {surface, {}};
+  drawing.hidden_by = hidden_by;
   ordered_begin(window_blocks, make_block, draw_block, &drawing);
   walk_mesh(drawing, u_min, u_max, v_min, v_max);
   ordered_list();  // the last block
   ordered_end();
+}
+
+}  // namespace
+
+void draw_wireframe(SurfaceFn x_fn, SurfaceFn y_fn, SurfaceFn z_fn, Real u_min, Real u_max, Real v_min,
+                    Real v_max) {
+  draw_mesh({x_fn, y_fn, z_fn}, u_min, u_max, v_min, v_max, nullptr);
+}
+
+void draw_wireframe_hidden(SurfaceFn x_fn, SurfaceFn y_fn, SurfaceFn z_fn, Real u_min, Real u_max, Real v_min,
+                           Real v_max, const DepthBuffer& depth) {
+  draw_mesh({x_fn, y_fn, z_fn}, u_min, u_max, v_min, v_max, &depth);
 }
 
 }  // namespace surfkit

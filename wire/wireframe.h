@@ -2,6 +2,7 @@
 #ifndef SURFKIT_WIRE_WIREFRAME_H
 #define SURFKIT_WIRE_WIREFRAME_H
 
+#include <surfkit/view/depth_buffer.h>
 #include <surfkit/view/real.h>
 
 namespace surfkit {
@@ -17,6 +18,11 @@ namespace surfkit {
 // lines are drawn, announced in the same order, by several threads.
 void draw_wireframe(SurfaceFn x_fn, SurfaceFn y_fn, SurfaceFn z_fn, Real u_min, Real u_max, Real v_min,
                     Real v_max);
+// draw_wireframe hidden where an earlier shaded picture covers it: each
+// segment's pixels kept only where they show in depth (view/depth_buffer.h),
+// their eye distances running from one sample's to the next.
+void draw_wireframe_hidden(SurfaceFn x_fn, SurfaceFn y_fn, SurfaceFn z_fn, Real u_min, Real u_max, Real v_min,
+                           Real v_max, const DepthBuffer& depth);
 
 }  // namespace surfkit
 

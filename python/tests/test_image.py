@@ -107,3 +107,14 @@ def test_image_shows_itself_as_its_png():
     np.testing.assert_array_equal(pixels, picture)
     np.testing.assert_array_equal(palette, VGA)
     assert picture[0]._repr_png_() is None  # one row is no picture: the text is shown instead
+
+
+def test_reductions_give_numbers_and_arithmetic_plain_arrays():
+    picture = every_colour_picture().view(surfkit.Image)
+    top = picture.max()
+    assert top == 15 and not isinstance(top, np.ndarray) and isinstance(top, np.integer)
+    assert not isinstance(picture.sum(), np.ndarray)
+    for result in (picture * 20, picture + 1, np.sqrt(picture), picture.max(axis=0)):
+        assert type(result) is np.ndarray, type(result)
+        assert not hasattr(result, "_repr_png_")
+    assert type(picture[1:]) is surfkit.Image  # a slice is still a picture

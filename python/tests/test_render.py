@@ -140,7 +140,7 @@ def test_scene_errors_raise_valueerror_with_the_commands_messages(tmp_path, name
 
 def test_a_formula_error_names_its_line_and_column():
     # Column 6 of line 2, x = "son(u)": the s after the opening quote.
-    with pytest.raises(ValueError, match=r"^<string>:2:6: unknown \w+ 'son'"):
+    with pytest.raises(ValueError, match=r"^<string>:2:6: surfaces.s.x: unknown \w+ 'son'"):
         surfkit.render(BAD_SCENES["unknown_function"])
 
 

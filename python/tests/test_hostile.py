@@ -1,0 +1,34 @@
+"""What the module refuses of a hostile scene or argument, as the command does:
+keys nested too deeply, names that leave the output directory or hold NUL."""
+import pytest
+
+import surfkit
+
+SURFACE = ('[surfaces.s]\nx = "u"\ny = "v"\nz = "u*v"\nu = [0, 1]\nv = [0, 1]\n'
+           '[[layers]]\nkind = "wire"\nsurface = "s"\n')
+
+
+def test_a_key_of_50000_parts_is_a_valueerror_not_a_crash():
+    with pytest.raises(ValueError, match=r"^<string>:1:129: nested too deeply"):
+        surfkit.render("a" + ".a" * 49999 + " = 1\n")
+
+
+@pytest.mark.parametrize("output, message", [
+    ('png = "../x.png"', r"output.png '../x.png' leads out of the output directory"),
+    ('image = "/tmp/x"', r"output.image '/tmp/x' is an absolute path"),
+    ('png = "P\\u0000Q.png"', r"output.png holds a NUL character"),
+])
+def test_write_files_keeps_the_scenes_names_inside_directory(tmp_path, output, message):
+    inside = tmp_path / "d"
+    inside.mkdir()
+    with pytest.raises(ValueError, match=message):
+        surfkit.render(SURFACE + "[output]\n" + output + "\n", write_files=True, directory=inside)
+    assert [p.name for p in tmp_path.rglob("*")] == ["d"]
+
+
+@pytest.mark.parametrize("path", ["a\0b.png", b"a\0b.png"])
+def test_save_png_refuses_a_path_holding_nul_as_open_does(tmp_path, monkeypatch, path):
+    monkeypatch.chdir(tmp_path)
+    with pytest.raises(ValueError, match="embedded null byte"):
+        surfkit.save_png(surfkit.render(SURFACE), path)
+    assert list(tmp_path.iterdir()) == []

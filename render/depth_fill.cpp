@@ -1,0 +1,87 @@
+// depth_fill.cpp: a patch painted with its depth: the fill's spans and the
+// outline's lines pixel by pixel, each kept where no earlier picture is nearer
+// and recorded in the depth buffer.
+#include <algorithm>
+
+#include <surfkit/platform/graphics.h>
+#include <surfkit/platform/line_walk.h>
+#include <surfkit/render/patch_fill.h>
+#include <surfkit/render/patch_fill_local.h>
+
+namespace surfkit {
+
+namespace {
+
+// Paints pixel (x, y) in color at depth d unless an earlier picture is nearer there.
+inline void put_depth_pixel(const DepthTarget& t, int x, int y, double d, double slack, Word color) {
+  if (x < 0 || y < 0 || x >= frame_width || y >= frame_height) return;
+  const int i = y * frame_width + x;
+  if (t.earlier && t.earlier[i] < d) return;
+  putpixel(static_cast<Word>(x), static_cast<Word>(y), color);
+  t.record->depth[static_cast<std::size_t>(i)] = d;
+  t.record->slack[static_cast<std::size_t>(i)] = slack;
+  t.record->painted = true;
+}
+
+// line(), in color, its depth running from d1 to d2.
+void line_depth(const DepthTarget& t, Word x1, Word y1, double d1, Word x2, Word y2, double d2, double slack,
+                Word color) {
+  if ((x1 < 0 && x2 < 0) || (y1 < 0 && y2 < 0) || (x1 >= frame_width && x2 >= frame_width) ||
+      (y1 >= frame_height && y2 >= frame_height))
+    return;
+  walk_line(x1, y1, x2, y2, [&](int x, int y, int i, int n) {
+    const double d = n == 0 ? std::min(d1, d2) : d1 + (d2 - d1) * (static_cast<double>(i) / n);
+    put_depth_pixel(t, x, y, d, slack, color);
+  });
+}
+
+}  // namespace
+
+FillDepth triangle_depth(const DepthTarget& target, Word x0, Word y0, double d0, Word x1, Word y1, double d1,
+                         Word x2, Word y2, double d2, double slack) {
+  FillDepth f;
+  f.target = target;
+  f.x0 = x0;
+  f.y0 = y0;
+  f.d0 = d0;
+  f.lo = std::min({d0, d1, d2});
+  f.hi = std::max({d0, d1, d2});
+  f.slack = slack;
+  const double ax = double(x1) - x0, ay = double(y1) - y0, bx = double(x2) - x0, by = double(y2) - y0;
+  const double det = ax * by - bx * ay;
+  if (det == 0) {
+    f.d0 = (d0 + d1 + d2) / 3;
+    f.a = f.b = 0;
+  } else {
+    f.a = ((d1 - d0) * by - (d2 - d0) * ay) / det;
+    f.b = (ax * (d2 - d0) - bx * (d1 - d0)) / det;
+  }
+  return f;
+}
+
+void put_row_depth(const FillDepth& f, int x, int y, const std::uint8_t* colors, int count) {
+  if (y < 0 || y >= frame_height) return;
+  const double row = f.d0 + f.b * (y - f.y0);
+  for (int k = 0; k < count; ++k) {
+    const double d = std::clamp(row + f.a * (x + k - f.x0), f.lo, f.hi);
+    put_depth_pixel(f.target, x + k, y, d, f.slack, colors[k]);
+  }
+}
+
+void draw_quad_depth(Word x0, Word y0, Word x1, Word y1, Word x2, Word y2, Word x3, Word y3, Word edge_color,
+                     Word ink, Word paper, Word pattern, const QuadDepth& q) {
+  const double* d = q.corner;
+  const FillDepth first = triangle_depth(q.target, x0, y0, d[0], x1, y1, d[1], x2, y2, d[2], q.slack);
+  outline_triangle(x0, y0, x1, y1, x2, y2);
+  fill_triangle(ink, paper, pattern, &first);
+  const FillDepth second = triangle_depth(q.target, x0, y0, d[0], x2, y2, d[2], x3, y3, d[3], q.slack);
+  outline_triangle(x0, y0, x2, y2, x3, y3);
+  fill_triangle(ink, paper, pattern, &second);
+  setcolor(edge_color);
+  line_depth(q.target, x0, y0, d[0], x1, y1, d[1], q.slack, edge_color);
+  line_depth(q.target, x1, y1, d[1], x2, y2, d[2], q.slack, edge_color);
+  line_depth(q.target, x2, y2, d[2], x3, y3, d[3], q.slack, edge_color);
+  line_depth(q.target, x3, y3, d[3], x0, y0, d[0], q.slack, edge_color);
+}
+
+}  // namespace surfkit

@@ -1,0 +1,41 @@
+// depth_buffer.cpp: the depth record's reset and the hidden drawing primitives.
+#include <surfkit/view/depth_buffer.h>
+
+#include <cmath>
+#include <limits>
+
+#include <surfkit/platform/line_walk.h>
+#include <surfkit/view/projection.h>
+
+namespace surfkit {
+
+void clear_depth_buffer(DepthBuffer& buffer) {
+  const std::size_t pixels = std::size_t{frame_width} * frame_height;
+  buffer.depth.assign(pixels, std::numeric_limits<double>::infinity());
+  buffer.slack.assign(pixels, 0);
+  buffer.painted = false;
+}
+
+void plot_point_hidden(const DepthBuffer& buffer, Real x, Real y, Real z, Word color) {
+  Word sx, sy;
+  if (!world_to_screen_finite(x, y, z, sx, sy)) return;
+  if (depth_shows(buffer, sx, sy, static_cast<double>(eye_distance_to(x, y, z)))) putpixel(sx, sy, color);
+}
+
+void line_hidden(const DepthBuffer& buffer, Word x1, Word y1, double d1, Word x2, Word y2, double d2) {
+  if (!buffer.painted) {
+    line(x1, y1, x2, y2);
+    return;
+  }
+  // As line(): a line wholly beyond one screen edge sets no pixel.
+  if ((x1 < 0 && x2 < 0) || (y1 < 0 && y2 < 0) || (x1 >= frame_width && x2 >= frame_width) ||
+      (y1 >= frame_height && y2 >= frame_height))
+    return;
+  const Word color = getcolor();
+  walk_line(x1, y1, x2, y2, [&](int x, int y, int i, int n) {
+    const double d = n == 0 ? (d1 < d2 ? d1 : d2) : d1 + (d2 - d1) * (static_cast<double>(i) / n);
+    if (depth_shows(buffer, x, y, d)) putpixel(static_cast<Word>(x), static_cast<Word>(y), color);
+  });
+}
+
+}  // namespace surfkit
