@@ -11,4 +11,5 @@ PYBIND11_MODULE(surfkit, m) {
   m.attr("__version__") = SURFKIT_VERSION;
   surfkit_python::add_image_functions(m);
   surfkit_python::add_render_function(m);
+  surfkit_python::add_viewer_class(m);
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include <surfkit/scene/scene.h>
+
 namespace surfkit_python {
 
 // The toolkit's screen, view state and file writers are process-wide and unguarded:
@@ -21,6 +23,13 @@ pybind11::object new_screen_image();
 
 // render.
 void add_render_function(pybind11::module_& m);
+
+// The scene argument of render and Viewer (a path, the TOML text or a dict)
+// read and compiled; raises as render does for a faulty or unreadable scene.
+surfkit::Scene load_scene_argument(const pybind11::object& scene);
+
+// Viewer: a scene served as a web page, shown inline in Jupyter.
+void add_viewer_class(pybind11::module_& m);
 
 }  // namespace surfkit_python
 

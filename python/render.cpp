@@ -181,23 +181,20 @@ struct Outcome {
   std::string message;
 };
 
+bool load_source(const SceneSource& source, surfkit::Scene& scene, std::vector<std::string>& errors) {
+  switch (source.kind) {
+    case SceneSource::file: return surfkit::load_scene_text(source.body, source.path, {}, scene, errors);
+    case SceneSource::text: return surfkit::load_scene_text(source.body, text_name, {}, scene, errors);
+    case SceneSource::dict: return surfkit::load_scene_table(source.table, dict_name, scene, errors);
+  }
+  return false;
+}
+
 Outcome load_and_draw(const SceneSource& source, const surfkit::ViewOverride& view,
                       const surfkit::RenderOptions& options, std::uint8_t* pixels) {
   surfkit::Scene scene;
   std::vector<std::string> errors;
-  bool loaded = false;
-  switch (source.kind) {
-    case SceneSource::file:
-      loaded = surfkit::load_scene_text(source.body, source.path, {}, scene, errors);
-      break;
-    case SceneSource::text:
-      loaded = surfkit::load_scene_text(source.body, text_name, {}, scene, errors);
-      break;
-    case SceneSource::dict:
-      loaded = surfkit::load_scene_table(source.table, dict_name, scene, errors);
-      break;
-  }
-  if (!loaded) return {PyExc_ValueError, joined(errors)};
+  if (!load_source(source, scene, errors)) return {PyExc_ValueError, joined(errors)};
   if (std::string fault = surfkit::apply_view_override(scene, view); !fault.empty())
     return {PyExc_ValueError, "render: " + fault};
 
@@ -249,6 +246,19 @@ py::object render(const py::object& scene, const py::object& direction, const py
 }
 
 }  // namespace
+
+surfkit::Scene load_scene_argument(const py::object& scene) {
+  const SceneSource source = read_source(scene);
+  surfkit::Scene loaded;
+  std::vector<std::string> errors;
+  bool ok = false;
+  {
+    py::gil_scoped_release unlocked;
+    ok = load_source(source, loaded, errors);
+  }
+  if (!ok) raise(PyExc_ValueError, joined(errors));
+  return loaded;
+}
 
 void add_render_function(py::module_& m) {
   m.def("render", &render, py::arg("scene"), py::kw_only(), py::arg("direction") = py::none(),
