@@ -87,6 +87,8 @@ void fill_layer(toml::table& t, const SceneLayer& layer, const SceneView& view) 
   fill_number(t, "sample_step", layer.has_sample_step ? layer.sample_step : view.sample_step);
   // A colour left out draws in the colour current at the time: no value says that, so it stays out.
   if (layer.kind != LayerKind::shaded && layer.color != current_color) fill(t, "color", colour(layer.color));
+  if (layer.kind == LayerKind::wire || layer.kind == LayerKind::intersection || layer.kind == LayerKind::point)
+    fill(t, "hidden", layer.hidden);
   switch (layer.kind) {
     case LayerKind::shaded: {
       fill(t, "frame", layer.frame_color < 0 ? toml::value<std::string>("none") : colour(layer.frame_color));
@@ -95,12 +97,12 @@ void fill_layer(toml::table& t, const SceneLayer& layer, const SceneView& view) 
       } else {
         if (!t.contains("styles")) {
           toml::array none;
-          for (int i = 0; i < layer.surface_count; ++i) none.push_back(toml::table{});
+          for (std::size_t i = 0; i < layer.surfaces.size(); ++i) none.push_back(toml::table{});
           t.insert("styles", std::move(none));
         }
         if (toml::array* styles = t.get_as<toml::array>("styles"))
-          for (int i = 0; i < layer.surface_count && static_cast<std::size_t>(i) < styles->size(); ++i)
-            if (toml::table* style = (*styles)[static_cast<std::size_t>(i)].as_table())
+          for (std::size_t i = 0; i < layer.styles.size() && i < styles->size(); ++i)
+            if (toml::table* style = (*styles)[i].as_table())
               fill_style(*style, layer.styles[i]);
       }
       break;
