@@ -38,5 +38,4 @@ target_sources(surfkit PUBLIC FILE_SET HEADERS BASE_DIRS ${SURFKIT_INCLUDE_DIR} 
 # static surfkit hands on as it is.
 set_property(SOURCE ${web_dir}/web_server.cpp APPEND PROPERTY INCLUDE_DIRECTORIES ${SURFKIT_HTTPLIB_INCLUDE_DIRS})
 set_property(SOURCE ${web_dir}/web_server.cpp APPEND PROPERTY COMPILE_OPTIONS ${SURFKIT_HTTPLIB_CFLAGS_OTHER})
-find_package(Threads REQUIRED)
-target_link_libraries(surfkit PRIVATE ${SURFKIT_HTTPLIB_LINK_LIBRARIES} Threads::Threads)
+target_link_libraries(surfkit PRIVATE ${SURFKIT_HTTPLIB_LINK_LIBRARIES})

@@ -27,7 +27,7 @@ struct WebServerOptions {
   std::string host = "127.0.0.1";  // the address bound; another opens the page to the network
   int port = 0;                    // 0: a free port chosen by the system
   int running_frames = 2;          // frames drawn at once (each on every CPU)
-  int waiting_frames = 32;         // frames that may wait for a turn; more get 503
+  int waiting_frames = 64;         // frames that may wait for a turn; more get 503
   int threads = 0;                 // threads a frame is drawn on; 0: every CPU
 };
 

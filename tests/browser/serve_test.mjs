@@ -9,12 +9,12 @@ import { spawn, spawnSync } from "node:child_process";
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
+import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const skipped = 77;
 const here = dirname(fileURLToPath(import.meta.url));
-const [surfkit, scene] = process.argv.slice(2);
+const [surfkit, scene] = process.argv.slice(2).map((p) => resolve(p));
 const chromium = process.env.SURFKIT_CHROMIUM || "/usr/bin/chromium";
 
 if (!existsSync(chromium)) {
@@ -44,7 +44,10 @@ function startServer() {
     env: { ...process.env, TMPDIR: serveTmp },
     stdio: ["ignore", "pipe", "inherit"],
   });
-  const exited = new Promise((done) => child.on("exit", (code, signal) => done({ code, signal })));
+  const exited = new Promise((done) => {
+    child.on("exit", (code, signal) => done({ code, signal }));
+    child.on("error", (error) => done({ code: error.message, signal: null }));
+  });
   const url = new Promise((done, refuse) => {
     let out = "";
     child.stdout.on("data", (chunk) => {
