@@ -232,6 +232,7 @@ py::object render(const py::object& scene, const py::object& direction, const py
     raise(PyExc_ValueError, "render: embedded null byte in directory");  // as open() says
   const surfkit::ViewOverride view = view_of(direction, scale, eye_distance);
   const SceneSource source = read_source(scene);
+  if (source.kind == SceneSource::file) options.inputs = {{source.path, "the scene file"}};
 
   py::object image = new_screen_image();
   std::uint8_t* pixels = static_cast<std::uint8_t*>(py::array(image).mutable_data());

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <surfkit/scene/formula.h>
+#include <surfkit/scene/scene_animation.h>
 #include <surfkit/view/camera.h>
 #include <surfkit/view/real.h>
 #include <surfkit/view/view_state.h>
@@ -121,6 +122,7 @@ struct Scene {
   std::vector<SceneSurface> surfaces;
   std::vector<SceneLayer> layers;
   SceneOutput output;
+  SceneAnimation animation;  // for surfkit animate alone
 };
 
 // ---- Reading ------------------------------------------------------------------
@@ -181,6 +183,13 @@ std::string apply_view_override(Scene& scene, const ViewOverride& view);
 
 // ---- Drawing ------------------------------------------------------------------
 
+// A file a render reads or writes, and what it is, for messages ("the scene
+// file", "the PNG").
+struct NamedFile {
+  std::string path, what;
+  bool layer_file = false;  // a shaded layer's patch or settings file
+};
+
 // The most threads a render may be asked for (the toolkit uses at most
 // worker_thread_limit of them).
 constexpr int render_thread_limit = 1024;
@@ -197,6 +206,9 @@ struct RenderOptions {
   // the process may use (hardware_threads()). The setting before the call is
   // restored after it.
   int threads = 0;
+  // The files the run reads (the scene file, a view file), each with what it
+  // is for messages: no file the render writes may be one of them.
+  std::vector<NamedFile> inputs;
   // Called before each layer with its index and the count; may be null.
   void (*progress)(int layer, int layer_count, void* context) = nullptr;
   void* progress_context = nullptr;

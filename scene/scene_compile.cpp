@@ -6,6 +6,7 @@
 #include <surfkit/files/file_name.h>
 #include <surfkit/scene/constant_order.h>
 #include <surfkit/scene/formula_local.h>
+#include <surfkit/scene/scene_animation_read.h>
 #include <surfkit/scene/scene_values.h>
 
 namespace surfkit {
@@ -451,7 +452,7 @@ struct Compiler {
   }
 
   void all(const toml::table& root) {
-    r.known_keys(root, "", {"view", "constants", "surfaces", "layers", "output"});
+    r.known_keys(root, "", {"view", "constants", "surfaces", "layers", "output", "animation"});
     if (const toml::table* t = table_at(root, "constants", "[constants]")) constants(*t);
     if (const toml::table* t = table_at(root, "view", "[view]")) view(*t);
     if (const toml::table* t = table_at(root, "surfaces", "[surfaces.NAME]")) surfaces(*t);
@@ -463,6 +464,8 @@ struct Compiler {
       }
     }
     if (const toml::table* t = table_at(root, "output", "[output]")) output(*t);
+    if (const toml::table* t = table_at(root, "animation", "[animation]"))
+      read_scene_animation(r, *t, scene->constants, scene->animation);
   }
 };
 

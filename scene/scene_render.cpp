@@ -176,6 +176,22 @@ std::string check_outputs(const Scene& scene, const Places& places, bool private
   return "";
 }
 
+// Every file the render writes where the caller sees it.
+std::vector<NamedFile> output_files(const Scene& scene, const Places& places) {
+  std::vector<NamedFile> out;
+  for (std::size_t i = 0; i < scene.layers.size(); ++i) {
+    const SceneLayer& layer = scene.layers[i];
+    if (layer.kind != LayerKind::shaded || layer.files.empty()) continue;  // none: in the private directory
+    const std::string base = places.join(layer.files), of = " of layers[" + std::to_string(i) + "]";
+    out.push_back({derived_name(base, ".DAT"), "the patch file" + of, true});
+    if (layer.surfaces.size() == 1) out.push_back({derived_name(base, ".CFG"), "the settings file" + of, true});
+  }
+  if (!scene.output.image.empty()) out.push_back({derived_name(places.join(scene.output.image), ".IMG"), "the image"});
+  if (!scene.output.png.empty() && scene.output.png != "-")
+    out.push_back({places.join_path(scene.output.png), "the PNG"});
+  return out;
+}
+
 void bind_surface(int first_slot, const SceneSurface& s, SurfaceFn f[3]) {
   const Formula* parts[3] = {&s.x, &s.y, &s.z};
   for (int i = 0; i < 3; ++i) {
@@ -213,8 +229,9 @@ std::string draw_shaded(const Scene& scene, std::size_t index, SceneDrawing& dra
     bind_surface(static_cast<int>(3 * i), s, f);
     surfaces.push_back({f[0], f[1], f[2], s.u_min, s.u_max, s.v_min, s.v_max, layer.styles[i]});
   }
+  // Tested against the earlier shaded layers, and recorded for the later ones.
   DepthBuffer* depth = nullptr;
-  if (depth_needed_after(scene, index)) {
+  if (drawing.depth.painted || depth_needed_after(scene, index)) {
     if (drawing.depth.depth.empty()) clear_depth_buffer(drawing.depth);
     depth = &drawing.depth;
   }
@@ -361,7 +378,8 @@ std::string prepare(const Scene& scene, const RenderOptions& options, Places& pl
     if (std::any_of(scene.layers.begin(), scene.layers.end(), names_no_files))
       if (std::string problem = make_private_dir(scene, places.private_dir); !problem.empty()) return problem;
   }
-  return check_outputs(scene, places, options.private_files);
+  if (std::string problem = check_outputs(scene, places, options.private_files); !problem.empty()) return problem;
+  return options.private_files ? "" : output_clash(options.inputs, output_files(scene, places));
 }
 
 void remove_private_dir(const Places& places) {

@@ -55,6 +55,11 @@ std::string scene_file_name_problem(const std::string& name);
 // why not, as "'NAME' is ..." or "holds ...".
 std::string scene_output_name_problem(const std::string& name);
 
+// "" when no output is an input, nor the same file as another output (by its
+// name, through links, or as two names of one directory); else why. Layers
+// may share their files: each is done with its own before the next begins.
+std::string output_clash(const std::vector<NamedFile>& inputs, const std::vector<NamedFile>& outputs);
+
 // "a string", "an array", ...: what a node is, for messages.
 std::string toml_kind(const toml::node& node);
 

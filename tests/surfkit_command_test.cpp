@@ -120,6 +120,12 @@ struct BadInput {
   int status = 2;
 };
 
+std::string repeated(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 std::vector<BadInput> bad_inputs() {
   const std::string deep = std::string(5000, '(') + "u" + std::string(5000, ')');
   return {
@@ -178,6 +184,17 @@ std::vector<BadInput> bad_inputs() {
       {"--scale with no PNG", good_scene, {"--scale", "2"}, "", "--scale"},
       {"unknown option", good_scene, {"--colour"}, "", "--colour"},
       {"threads not a number", good_scene, {"--threads", "many"}, "", "many"},
+      {"a key of 50000 parts", "a" + repeated(".a", 49999) + " = 1\n", {}, "bad.toml:1:129:", "nested too deeply"},
+      {"an override's key of 50000 parts", good_scene, {"--set", "a" + repeated(".a", 49999) + "=1"}, "--set 'a.a",
+       "', column 129: nested too deeply"},
+      {"a scene's PNG outside the directory", good_scene + "png = \"../x.png\"\n", {}, "bad.toml:12:7:",
+       "leads out of the output directory"},
+      {"the PNG over the scene", good_scene, {"-o", "bad.toml"}, "cannot write 'bad.toml' (the PNG)",
+       "it is the scene file 'bad.toml'"},
+      {"the scene's output PNG over the scene", good_scene + "png = \"bad.toml\"\n", {}, "cannot write 'bad.toml'",
+       "it is the scene file"},
+      {"the PNG over the image of the run", good_scene, {"-o", "./OUT.IMG"}, "cannot write './OUT.IMG' (the PNG)",
+       "it is also 'OUT.IMG' (the image)"},
   };
 }
 
@@ -265,6 +282,20 @@ TEST_F(SurfkitCommandTest, RenderWritesTheNamedFilesQuietly) {
   EXPECT_EQ(be32(20), 960);
 }
 
+// A shaded layer that names no files draws its patch and settings files in a
+// private directory of TMPDIR, removed at the end: asked only for a PNG, the
+// render leaves only the PNG.
+TEST_F(SurfkitCommandTest, AShadedLayerWithoutFilesLeavesOnlyThePng) {
+  write_text("scene.toml", surface_part + "[[layers]]\nkind = \"shaded\"\nsurface = \"s\"\n" + layer_part);
+  ASSERT_EQ(mkdir("tmp", 0755), 0);
+  const ScopedTmpdir tmp(dir.path() + "/tmp");
+  const CommandRun run = run_surfkit({"render", "scene.toml", "-o", "picture.png"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(directory_names(), (std::vector<std::string>{"picture.png", "scene.toml", "tmp"}));
+  EXPECT_EQ(directory_names("tmp"), std::vector<std::string>{});
+  EXPECT_GT(file_size("picture.png"), 0);
+}
+
 TEST_F(SurfkitCommandTest, OverridesAndTheViewFileChangeTheScene) {
   write_text("scene.toml", good_scene);
   write_text("view.toml", "[view]\ndirection = [0, 0, 1]\n");
@@ -280,6 +311,35 @@ TEST_F(SurfkitCommandTest, OverridesAndTheViewFileChangeTheScene) {
   ASSERT_EQ(image.size(), 640u * 480u);
   for (int y = 236; y <= 240; ++y) EXPECT_NE(image[y * 640 + 320], 0) << "the edge y = 0 at screen row " << y;
   EXPECT_EQ(image[228 * 640 + 320], 0) << "x = 1 would reach here at the start scale, 20";
+}
+
+// An output reached through a link, or the view file, is still an input: the
+// run is refused before it draws and every file is left as it was.
+TEST_F(SurfkitCommandTest, AnOutputThatIsAnInputIsRefusedThroughLinks) {
+  write_text("scene.toml", good_scene);
+  write_text("view.toml", "[view]\nscale = 30\n");
+  ASSERT_EQ(symlink("scene.toml", "picture.png"), 0);
+  ASSERT_EQ(symlink("OUT.IMG", "later.png"), 0);  // to the image, not yet made
+  struct Row {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Row rows[] = {
+      {{"-o", "picture.png"}, "surfkit: cannot write 'picture.png' (the PNG): it is the scene file 'scene.toml'"},
+      {{"--view", "view.toml", "-o", "view.toml"}, "surfkit: cannot write 'view.toml' (the PNG): it is the view file"},
+      {{"-o", "later.png"}, "surfkit: cannot write 'later.png' (the PNG): it is also 'OUT.IMG' (the image)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args.back());
+    std::vector<std::string> args = {"render", "scene.toml"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const CommandRun run = run_surfkit(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind(row.message, 0), 0u) << run.err;
+    EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(directory_names(), (std::vector<std::string>{"later.png", "picture.png", "scene.toml", "view.toml"}));
+    EXPECT_EQ(slurp("scene.toml"), good_scene);
+  }
 }
 
 TEST_F(SurfkitCommandTest, CheckAndShowWriteNothing) {

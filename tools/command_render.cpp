@@ -85,6 +85,8 @@ int run(const Options& options) {
   }
   surfkit::RenderOptions render;
   render.threads = options.threads;
+  render.inputs = {{options.scene, "the scene file"}};
+  if (!options.view.empty()) render.inputs.push_back({options.view, "the view file"});
   if (std::string problem = surfkit::check_scene_outputs(scene, render); !problem.empty())
     return complain(exit_usage, problem);
 

@@ -32,3 +32,12 @@ def test_save_png_refuses_a_path_holding_nul_as_open_does(tmp_path, monkeypatch,
     with pytest.raises(ValueError, match="embedded null byte"):
         surfkit.save_png(surfkit.render(SURFACE), path)
     assert list(tmp_path.iterdir()) == []
+
+
+def test_an_output_that_is_the_scene_file_is_refused_and_the_scene_kept(tmp_path):
+    scene = tmp_path / "t.toml"
+    text = SURFACE + '[output]\npng = "t.toml"\n'
+    scene.write_text(text)
+    with pytest.raises(OSError, match=r"cannot write '.*t.toml' \(the PNG\): it is the scene file"):
+        surfkit.render(scene, write_files=True, directory=tmp_path)
+    assert scene.read_text() == text

@@ -1,0 +1,93 @@
+// animate.cpp: an animation from its scene to its file: the frames drawn in
+// parallel and encoded in order, the file named only once complete.
+#include <surfkit/animate/animate.h>
+#include <surfkit/animate/frame_source.h>
+#include <surfkit/files/safe_save.h>
+#include <surfkit/platform/workers.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace surfkit {
+
+namespace {
+
+// How many frames may wait drawn, or be drawn, for each drawing at once.
+constexpr int frames_ahead_per_worker = 2;
+
+std::unique_ptr<FrameEncoder> make_encoder(AnimationFormat format, const EncoderSetup& setup, Status& status) {
+  switch (format) {
+    case AnimationFormat::gif:
+      return make_gif_encoder(setup, status);
+    case AnimationFormat::mp4:
+      return make_mp4_encoder(setup, status);
+    case AnimationFormat::webp:
+      return make_webp_encoder(setup, status);
+  }
+  status = Status::failure("unknown format");
+  return nullptr;
+}
+
+}  // namespace
+
+Status animate_scene(const AnimationSource& source, const AnimateOptions& options) {
+  AnimationFormat format{};
+  if (!animation_format_of(options.output, format))
+    return Status::failure("'" + options.output + "': an animation's name ends in .gif, .mp4 or .webp");
+  if (!animation_format_available(format))
+    return Status::failure(std::string("this surfkit was built without ") + animation_format_name(format) +
+                           " (its library was not found)");
+  if (options.threads < 0 || options.threads > render_thread_limit)
+    return Status::failure("threads must be from 0 to " + std::to_string(render_thread_limit));
+  Scene base;
+  std::vector<std::string> errors;
+  if (!load_scene_text(source.text, source.name, source.input, base, errors))
+    return Status::failure(errors.empty() ? source.name + ": cannot be read" : errors.front());
+  if (std::string problem = check_output_file(options.output); !problem.empty()) return Status::failure(problem);
+  // Frame 0 first: a scene that cannot be drawn fails here, before any file or process.
+  Scene first;
+  if (Status s = animation_frame_scene(source, base, 0, first); !s) return s;
+  if (std::string problem = check_scene_outputs(first, RenderOptions{"", true}); !problem.empty())
+    return Status::failure(problem);
+
+  const int frames = base.animation.frames;
+  const int threads = options.threads > 0 ? options.threads : hardware_threads();
+  const int workers = std::max(1, std::min(threads, frames));
+  ScreenFrames screen;
+  if (Status s = screen.start(source, base, workers); !s) return s;
+
+  SafeSave save;
+  FileStream* out = safe_save_begin(options.output.c_str(), save);
+  if (!out) return Status::failure("cannot write '" + options.output + "': " + std::strerror(errno));
+  EncoderSetup setup;
+  setup.width = 640;
+  setup.height = 480;
+  setup.indexed = true;
+  setup.frames = frames;
+  setup.fps = static_cast<double>(base.animation.fps);
+  setup.dither = options.dither;
+  setup.out = out;
+  Status status;
+  std::unique_ptr<FrameEncoder> encoder = make_encoder(format, setup, status);
+  if (encoder) {
+    int done = 0;
+    status = screen.run(frames_ahead_per_worker * workers, options, [&](AnimationFrame& frame) {
+      Status s = encoder->add(frame);
+      if (s && options.progress) options.progress(++done, frames, options.progress_context);
+      return s;
+    });
+    if (status) status = encoder->finish();
+    encoder.reset();
+  }
+  if (status && options.stop && options.stop(options.stop_context)) status = Status::failure("stopped");
+  if (!status) {
+    safe_save_abort(save);
+    return status;
+  }
+  if (safe_save_commit(save) != 1)
+    return Status::failure("cannot write '" + options.output + "': " + std::strerror(errno));
+  return {};
+}
+
+}  // namespace surfkit
