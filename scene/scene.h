@@ -96,9 +96,15 @@ struct SceneLayer {
   Word label_color = current_color;
   Word axis_length = 0;
 
-  // intersection: the parameter rectangle of both surfaces and the Newton start point.
+  // intersection: the parameter rectangle of both surfaces (the first surface's
+  // ranges where the layer gives none) and the Newton start point. With a start
+  // the tracer draws the curve (draw_intersection); without one every branch is
+  // searched for (intersect/branch_search.h), each surface over its own
+  // rectangle where the layer gives neither u nor v (own_rectangles).
   Real u_min = 0, u_max = 0, v_min = 0, v_max = 0;
   Vec3 start = {1, 1, 1};
+  bool has_start = false;
+  bool own_rectangles = false;
 
   // point: where.
   Vec3 point = {0, 0, 0};
@@ -212,6 +218,10 @@ struct RenderOptions {
   // Called before each layer with its index and the count; may be null.
   void (*progress)(int layer, int layer_count, void* context) = nullptr;
   void* progress_context = nullptr;
+  // Called after each intersection layer drawn by the search (one without a
+  // start) with its account in one line (curve_report_line); may be null.
+  void (*curve_report)(const std::string& line, void* context) = nullptr;
+  void* curve_report_context = nullptr;
 };
 
 struct SceneStatus {

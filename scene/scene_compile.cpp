@@ -294,9 +294,11 @@ struct Compiler {
     }
     if (const toml::node* n = t.get("u")) range(*n, path + ".u", layer.u_min, layer.u_max);
     if (const toml::node* n = t.get("v")) range(*n, path + ".v", layer.v_min, layer.v_max);
+    layer.own_rectangles = !t.get("u") && !t.get("v");
     if (const toml::node* n = t.get("start")) {
       Real s[3] = {};
       if (r.numbers(*n, path + ".start", 3, s)) layer.start = {s[0], s[1], s[2]};
+      layer.has_start = true;
     }
   }
 

@@ -108,6 +108,8 @@ void fill_layer(toml::table& t, const SceneLayer& layer, const SceneView& view) 
       break;
     }
     case LayerKind::intersection:
+      // Without u and v the search takes each surface's own rectangle: no value says that.
+      if (layer.own_rectangles) break;
       fill(t, "u", number_array({layer.u_min, layer.u_max}));
       fill(t, "v", number_array({layer.v_min, layer.v_max}));
       break;

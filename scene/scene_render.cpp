@@ -18,6 +18,7 @@
 #include <surfkit/platform/workers.h>
 #include <surfkit/render/renderers.h>
 #include <surfkit/scene/scene.h>
+#include <surfkit/scene/scene_curve.h>
 #include <surfkit/scene/scene_values.h>
 #include <surfkit/view/axes.h>
 #include <surfkit/view/depth_buffer.h>
@@ -242,7 +243,8 @@ std::string draw_shaded(const Scene& scene, std::size_t index, SceneDrawing& dra
   return "";
 }
 
-std::string draw_layer(const Scene& scene, std::size_t index, SceneDrawing& drawing) {
+std::string draw_layer(const Scene& scene, std::size_t index, SceneDrawing& drawing,
+                       const RenderOptions& options) {
   const SceneLayer& layer = scene.layers[index];
   const SceneView& view = scene.view;
   view_state.screen_cx = layer.has_center ? layer.center_x : view.center_x;
@@ -273,12 +275,21 @@ std::string draw_layer(const Scene& scene, std::size_t index, SceneDrawing& draw
         draw_wireframe(a[0], a[1], a[2], s1->u_min, s1->u_max, s1->v_min, s1->v_max);
       break;
     case LayerKind::intersection:
-      if (hidden_by)
+      if (!layer.has_start) {
+        const IntersectionCurve curve = search_layer_curve(scene, layer);
+        if (hidden_by)
+          plot_curve_hidden(curve, *hidden_by);
+        else
+          plot_curve(curve);
+        if (options.curve_report)
+          options.curve_report(curve_report_line(scene, layer, &curve), options.curve_report_context);
+      } else if (hidden_by) {
         draw_intersection_hidden(a[0], a[1], a[2], b[0], b[1], b[2], layer.u_min, layer.u_max, layer.v_min,
                                  layer.v_max, layer.start.x, layer.start.y, layer.start.z, *hidden_by);
-      else
+      } else {
         draw_intersection(a[0], a[1], a[2], b[0], b[1], b[2], layer.u_min, layer.u_max, layer.v_min, layer.v_max,
                           layer.start.x, layer.start.y, layer.start.z);
+      }
       break;
     case LayerKind::axes:
       if (layer.label_color != current_color) setcolor(layer.label_color);
@@ -316,7 +327,7 @@ std::string draw_scene(const Scene& scene, SceneDrawing& drawing, const RenderOp
   const int count = static_cast<int>(scene.layers.size());
   for (int i = 0; i < count; ++i) {
     if (options.progress) options.progress(i, count, options.progress_context);
-    if (std::string problem = draw_layer(scene, static_cast<std::size_t>(i), drawing); !problem.empty())
+    if (std::string problem = draw_layer(scene, static_cast<std::size_t>(i), drawing, options); !problem.empty())
       return problem;
   }
   if (options.private_files) return "";

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -376,6 +377,109 @@ TEST_F(SurfkitCommandTest, PngAndShowImageAreTheImageToolsActions) {
   run = run_surfkit({"show-image", "pic.IMG"});  // no display here
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("show-image: no window"), std::string::npos) << run.err;
+}
+
+// ---- Intersection layers without a start: the account, the curve's files, the check ----
+
+// A sphere of radius 3 cut by the plane z = 1.2, each over its own rectangle: the
+// circle of radius sqrt(9 - 1.44).
+const std::string sphere_cut =
+    "[surfaces.sphere]\nx = \"3*sin(v)*sin(u)\"\ny = \"3*sin(v)*cos(u)\"\nz = \"3*cos(v)\"\n"
+    "u = [0, \"2*pi\"]\nv = [0, \"pi\"]\n"
+    "[surfaces.plane]\nx = \"u\"\ny = \"v\"\nz = 1.2\nu = [-4, 4]\nv = [-4, 4]\n"
+    "[[layers]]\nkind = \"wire\"\nsurface = \"plane\"\n"
+    "[[layers]]\nkind = \"intersection\"\nsurfaces = [\"sphere\", \"plane\"]\nsample_step = 0.01\n";
+
+// The rows of a CSV text, each split at its commas.
+std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& line : lines(text)) {
+    rows.emplace_back();
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, ',');) rows.back().push_back(field);
+  }
+  return rows;
+}
+
+TEST_F(SurfkitCommandTest, RenderAndCurveGiveEachSearchedLayerOneLine) {
+  write_text("scene.toml", sphere_cut);
+  CommandRun run = run_surfkit({"render", "scene.toml"});
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(lines(run.err).size(), 1u) << run.err;
+  EXPECT_EQ(run.err.rfind("surfkit: scene.toml:", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("intersection 0 of sphere and plane: 1 branch (closed), "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(", length 17.27"), std::string::npos) << "2 pi sqrt(7.56) = 17.2759: " << run.err;
+  run = run_surfkit({"render", "scene.toml", "--quiet"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out + run.err, "");
+  run = run_surfkit({"curve", "scene.toml", "-o", "circle.csv"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
+TEST_F(SurfkitCommandTest, CurveWritesTheBranchesAsCsvToAFileOrStandardOutput) {
+  write_text("scene.toml", sphere_cut);
+  const CommandRun to_file = run_surfkit({"curve", "scene.toml", "--layer", "0", "-o", "circle.csv", "-q"});
+  ASSERT_EQ(to_file.status, 0) << to_file.err;
+  EXPECT_EQ(to_file.err, "");
+  const CommandRun to_stdout = run_surfkit({"curve", "scene.toml", "-o", "-", "-q"});
+  ASSERT_EQ(to_stdout.status, 0) << to_stdout.err;
+  EXPECT_EQ(to_stdout.out, slurp("circle.csv"));
+  EXPECT_EQ(directory_names(), (std::vector<std::string>{"circle.csv", "scene.toml"}));
+
+  const std::vector<std::vector<std::string>> rows = csv_rows(to_stdout.out);
+  ASSERT_GT(rows.size(), 100u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"branch", "x", "y", "z", "u1", "v1", "u2", "v2"}));
+  const double radius = std::sqrt(9 - 1.2 * 1.2);
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i].size(), 8u);
+    EXPECT_EQ(rows[i][0], "0");
+    const double x = std::stod(rows[i][1]), y = std::stod(rows[i][2]), z = std::stod(rows[i][3]);
+    ASSERT_NEAR(std::hypot(x, y), radius, 1e-12);
+    ASSERT_NEAR(z, 1.2, 1e-12);
+    // The plane's parameters are the point's x and y.
+    ASSERT_NEAR(std::stod(rows[i][6]), x, 1e-12);
+    ASSERT_NEAR(std::stod(rows[i][7]), y, 1e-12);
+  }
+}
+
+TEST_F(SurfkitCommandTest, CurveRefusesAMissingLayerAndAnUnknownFormat) {
+  write_text("scene.toml", sphere_cut);
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } rows[] = {
+      {{"curve", "scene.toml", "--layer", "1", "-o", "c.csv"}, "no intersection layer 1"},
+      {{"curve", "scene.toml", "-o", "c.txt"}, ".csv or .json"},
+      {{"curve", "scene.toml", "-o", "missing/c.csv"}, "missing"},
+      {{"curve", "scene.toml"}, "--output"},
+  };
+  for (const auto& row : rows) {
+    const CommandRun run = run_surfkit(row.args);
+    EXPECT_EQ(run.status, 2) << row.says;
+    ASSERT_EQ(lines(run.err).size(), 1u) << run.err;
+    EXPECT_NE(run.err.find(row.says), std::string::npos) << run.err;
+    EXPECT_EQ(directory_names(), std::vector<std::string>{"scene.toml"});
+  }
+}
+
+// examples/scenes/sphere.toml traces its circle from a start chosen near it; from
+// [2, 1, 0] the tracer's passes find only part of it.
+TEST_F(SurfkitCommandTest, CheckWarnsWhereAStartMissesWhatTheSearchFinds) {
+  const std::string scene = std::string(SURFKIT_EXAMPLE_SCENES) + "/sphere.toml";
+  CommandRun run = run_surfkit({"check", scene});
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(lines(run.err).size(), 1u) << run.err;
+  EXPECT_NE(run.err.find("intersection 0 of sphere and plane: "), std::string::npos) << run.err;
+  run = run_surfkit({"check", scene, "--set", "layers.1.start=[2, 1, 0]"});
+  EXPECT_EQ(run.status, 0) << "a warning informs; the scene is not at fault";
+  const std::vector<std::string> said = lines(run.err);
+  ASSERT_EQ(said.size(), 2u) << run.err;
+  EXPECT_NE(said[1].find("sphere.toml:39:1: warning: the start [2, 1, 0] draws "), std::string::npos) << said[1];
+  EXPECT_NE(said[1].find("leave 'start' out"), std::string::npos) << said[1];
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(directory_names(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
-// command_check.cpp: surfkit check SCENE.toml: reads and compiles, draws nothing.
+// command_check.cpp: surfkit check SCENE.toml: reads and compiles, draws nothing
+// but what compares each intersection layer's start with the search (headless).
+#include <surfkit/platform/graphics.h>
+#include <surfkit/scene/scene_curve.h>
 #include "tools/command.h"
 
 #include <cstdio>
@@ -13,7 +16,7 @@ Subcommand add_check_command(CLI::App& surfkit) {
     bool print = false;
   };
   auto options = std::make_shared<Options>();
-  CLI::App* app = surfkit.add_subcommand("check", "Read and compile a scene, reporting every error; draw nothing");
+  CLI::App* app = surfkit.add_subcommand("check", "Read and compile a scene, reporting every error, and each intersection layer's branches; draw nothing");
   app->add_option("scene", options->scene, "The scene file (TOML)")->required();
   app->add_option("--set", options->sets, "Override a value by its TOML key path, as in view.scale=30 (repeatable)")
       ->expected(1)
@@ -35,7 +38,13 @@ Subcommand add_check_command(CLI::App& surfkit) {
               return std::fflush(stdout) == 0 ? exit_done : complain(exit_failed, "cannot write the scene's text");
             }
             surfkit::Scene scene;
-            return load_scene_for_command(options->scene, input, scene);
+            if (const int status = load_scene_for_command(options->scene, input, scene))
+              return status;
+            start_graphics(false);
+            // The account and the warnings inform; they leave the status 0.
+            for (const std::string& line : surfkit::check_scene_curves(scene)) complain(exit_done, line);
+            surfkit::closegraph();
+            return exit_done;
           }};
 }
 

@@ -72,7 +72,10 @@ struct Options {
   std::vector<std::string> sets;
   int threads = 0;
   std::string view;
+  bool quiet = false;
 };
+
+void report_curve(const std::string& line, void*) { complain(exit_done, line); }
 
 int run(const Options& options) {
   surfkit::Scene scene;
@@ -96,6 +99,7 @@ int run(const Options& options) {
     ProgressLine progress;
     render.progress = ProgressLine::on_layer;
     render.progress_context = &progress;
+    if (!options.quiet) render.curve_report = report_curve;
     drawn = surfkit::render_scene(scene, render);
   }
   surfkit::closegraph();
@@ -118,6 +122,7 @@ Subcommand add_render_command(CLI::App& surfkit) {
   app->add_option("--threads", options->threads, "Worker threads (default 0: every CPU the process may use)")
       ->check(thread_count());
   app->add_option("--view", options->view, "Lay the [view] table of this file over the scene's");
+  app->add_flag("-q,--quiet", options->quiet, "Print no account of the intersection layers on standard error");
   return {app, [options] { return run(*options); }};
 }
 

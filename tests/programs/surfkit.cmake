@@ -75,6 +75,7 @@ endforeach()
 
 # surfkit_command_test runs the built command.
 if(TARGET surfkit_command_test)
-  target_compile_definitions(surfkit_command_test PRIVATE SURFKIT_PROGRAM="$<TARGET_FILE:surfkit_command>")
+  target_compile_definitions(surfkit_command_test PRIVATE SURFKIT_PROGRAM="$<TARGET_FILE:surfkit_command>"
+                                                           SURFKIT_EXAMPLE_SCENES="${scenes}")
   add_dependencies(surfkit_command_test surfkit_command)
 endif()
