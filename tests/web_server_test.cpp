@@ -97,10 +97,12 @@ TEST(WebToken, IsFreshHexAndComparedWhole) {
   EXPECT_FALSE(surfkit::web_token_matches(last, a));
 }
 
-// Waits until the gate holds `waiting` tickets waiting (the only way to know a
-// thread has got as far as the wait).
-void wait_for_waiters(FrameGate& gate, const std::string& client, long long seq, GateResult& result, std::thread& t) {
-  t = std::thread([&gate, client, seq, &result] { result = FrameTicket(gate, client, seq).result(); });
+// Starts a thread that takes a ticket, and returns once it waits for a slot.
+std::thread waiting_ticket(FrameGate& gate, const std::string& client, long long seq, GateResult& result) {
+  const int before = gate.waiting();
+  std::thread t([&gate, client, seq, &result] { result = FrameTicket(gate, client, seq).result(); });
+  while (gate.waiting() == before) std::this_thread::yield();
+  return t;
 }
 
 TEST(FrameGate, ALaterViewOfAPageDropsItsWaitingOnesAndNoOtherPages) {
@@ -110,13 +112,13 @@ TEST(FrameGate, ALaterViewOfAPageDropsItsWaitingOnesAndNoOtherPages) {
   {
     FrameTicket drawing(gate, "", 0);  // holds the one slot
     ASSERT_EQ(drawing.result(), GateResult::enter);
-    wait_for_waiters(gate, "page", 1, first, a);
-    wait_for_waiters(gate, "other", 1, other, b);
-    // Once "page" 1 has registered, "page" 2 supersedes it whether it waits yet or not.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    wait_for_waiters(gate, "page", 2, later, c);
+    a = waiting_ticket(gate, "page", 1, first);
+    b = waiting_ticket(gate, "other", 1, other);
+    // Taken under the gate's lock with its wait, so a can only see it waiting.
+    c = std::thread([&] { later = FrameTicket(gate, "page", 2).result(); });
     a.join();
     EXPECT_EQ(first, GateResult::superseded);
+    EXPECT_EQ(gate.waiting(), 2);
   }
   b.join();
   c.join();
@@ -130,15 +132,8 @@ TEST(FrameGate, BoundsTheWaitingAndEndsThemWhenClosed) {
   FrameGate gate(1, 1);
   FrameTicket drawing(gate, "", 0);
   GateResult waiter = GateResult::enter;
-  std::thread t([&] { waiter = FrameTicket(gate, "", 0).result(); });
-  // The second waiter finds the one waiting place taken, once the first holds it.
-  GateResult second = GateResult::enter;
-  for (int tries = 0; tries < 200 && second != GateResult::busy; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    FrameTicket extra(gate, "", 0);
-    second = extra.result();
-  }
-  EXPECT_EQ(second, GateResult::busy);
+  std::thread t = waiting_ticket(gate, "", 0, waiter);
+  EXPECT_EQ(FrameTicket(gate, "", 0).result(), GateResult::busy);
   gate.close();
   t.join();
   EXPECT_EQ(waiter, GateResult::closing);

@@ -22,6 +22,11 @@ void FrameGate::close() {
   changed_.notify_all();
 }
 
+int FrameGate::waiting() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return waiting_;
+}
+
 FrameTicket::FrameTicket(FrameGate& gate, const std::string& client, long long seq) : gate_(gate) {
   std::unique_lock<std::mutex> lock(gate.mutex_);
   const auto later_view = [&] {

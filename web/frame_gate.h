@@ -29,6 +29,8 @@ class FrameGate {
   FrameGate(int running_limit, int waiting_limit);
   // Wakes every waiter with closing; later tickets get closing at once.
   void close();
+  // How many tickets wait for a slot now.
+  int waiting();
 
  private:
   friend class FrameTicket;
