@@ -177,9 +177,7 @@ int link_descriptor(int descriptor, const char* name) {
 // a name). The signals wait until both steps are done, so none but SIGKILL
 // can leave that link behind.
 int name_unnamed(int descriptor, const char* target) {
-  const sigset_t block = temporary_cleanup_signals();
-  sigset_t old;
-  pthread_sigmask(SIG_BLOCK, &block, &old);
+  const CleanupSignalsBlocked blocked;
   int named = link_descriptor(descriptor, target) == 0 ? 1 : 0;
   int error = named ? 0 : errno;
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
@@ -200,7 +198,6 @@ int name_unnamed(int descriptor, const char* target) {
       unlink(link);
     }
   }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
   errno = error;
   return named;
 }
@@ -212,13 +209,13 @@ int create_named(const char* target, char (&temporary)[PATH_MAX], int& kept) {
     errno = ENAMETOOLONG;
     return -1;
   }
-  const sigset_t block = temporary_cleanup_signals();
-  sigset_t old;
-  pthread_sigmask(SIG_BLOCK, &block, &old);
-  const int descriptor = mkostemp(temporary, O_CLOEXEC);
-  const int error = errno;
-  if (descriptor >= 0) kept = keep_temporary(temporary);
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  int descriptor = -1, error = 0;
+  {
+    const CleanupSignalsBlocked blocked;
+    descriptor = mkostemp(temporary, O_CLOEXEC);
+    error = errno;
+    if (descriptor >= 0) kept = keep_temporary(temporary);
+  }
   if (descriptor < 0) {
     temporary[0] = '\0';  // nothing was created
     errno = error;
@@ -232,13 +229,10 @@ int open_scratch_file(const char* directory) {
   const int unnamed = named_only ? -1 : ::open(directory, O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
   if (unnamed >= 0) return unnamed;
   std::string name = std::string(directory) + "/.surfkit-scratch-XXXXXX";
-  const sigset_t block = temporary_cleanup_signals();
-  sigset_t old;
-  pthread_sigmask(SIG_BLOCK, &block, &old);
+  const CleanupSignalsBlocked blocked;
   const int named = mkostemp(name.data(), O_CLOEXEC);
   const int error = errno;
   if (named >= 0) ::unlink(name.c_str());  // at once: the descriptor keeps the file
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
   errno = error;
   return named;
 }

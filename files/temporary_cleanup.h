@@ -7,6 +7,8 @@
 #ifndef SURFKIT_FILES_TEMPORARY_CLEANUP_H
 #define SURFKIT_FILES_TEMPORARY_CLEANUP_H
 
+#include <pthread.h>
+
 #include <csignal>
 
 namespace surfkit {
@@ -14,6 +16,22 @@ namespace surfkit {
 // Those signals as a set, for blocking them where a step must not be parted
 // from the next (a named file and its keeping, a link and its rename).
 sigset_t temporary_cleanup_signals();
+
+// Those signals blocked on the calling thread while the guard lives; the mask
+// before it is put back when it goes.
+class CleanupSignalsBlocked {
+ public:
+  CleanupSignalsBlocked() {
+    const sigset_t block = temporary_cleanup_signals();
+    pthread_sigmask(SIG_BLOCK, &block, &old_);
+  }
+  ~CleanupSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  CleanupSignalsBlocked(const CleanupSignalsBlocked&) = delete;
+  CleanupSignalsBlocked& operator=(const CleanupSignalsBlocked&) = delete;
+
+ private:
+  sigset_t old_;
+};
 
 // Keeps path (copied) for removal on those signals; a slot number for
 // release_temporary, or -1 when every slot is taken (then it is not kept).

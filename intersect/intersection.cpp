@@ -3,10 +3,11 @@
 #include <surfkit/intersect/intersection.h>
 
 #include <limits>
+#include <vector>
 
 #include <surfkit/intersect/newton_steps.h>
 #include <surfkit/platform/graphics.h>
-#include <surfkit/platform/workers.h>
+#include <surfkit/platform/ordered_loop.h>
 #include <surfkit/view/projection.h>
 #include <surfkit/view/stepping.h>
 #include <surfkit/view/surface.h>
@@ -50,6 +51,60 @@ Real residual_fix_v1_y(Real a, Real b, Real c) { return minus_surface(held.s2.y(
 Real residual_fix_v1_z(Real a, Real b, Real c) { return minus_surface(held.s2.z(a, b), held.s1.z, c, fixed_parameter); }
 
 // ---- Bounding box -----------------------------------------------------------
+// The grid is folded as four corners a cell, (u, v), (u - du, v), (u, v - dv),
+// (u - du, v - dv), cells up each column, columns in turn. A corner whose
+// parameters are bit for bit those of a corner folded before (u - du the last
+// column's u, v - dv the last row's v, or in the first column or row u or v
+// itself) is skipped: folding it again changes nothing, so each grid point is
+// evaluated once where the steps are exact.
+// Blocks of a column's rows are folded on the workers into boxes of their own
+// from empty and merged in order with the same strict comparisons, which gives
+// the box of folding every corner in turn (the first of equal values kept).
+namespace {
+
+constexpr int bounds_rows = 256;    // rows of one block, at most
+constexpr int window_bounds = 64;   // blocks listed and not yet merged, at most
+
+struct BoundsBlock {
+  Real u;            // the column
+  bool new_left;     // u - du is neither the last column's u nor, in the first column, u
+  Real v, before;    // the first row's v, and the v of the row before it (v itself for the first row)
+  int count;
+  Box box;
+};
+BoundsBlock bounds_blocks[window_bounds];  // the ordered loop's; one box at a time
+
+constexpr Real inf = std::numeric_limits<Real>::infinity();
+constexpr Box empty_box = {inf, -inf, inf, -inf, inf, -inf};
+
+void fold_bounds_block(const Surface& f, Real du, Real dv, bool v_once, BoundsBlock& b) {
+  Box box = empty_box;
+  Real v = b.v, before = b.before;
+  const Real u = b.u, left = u - du;
+  for (int i = 0; i < b.count; ++i) {
+    const Real below = v - dv;
+    const bool new_below = below != before;
+    fold_point(box, surface_point(f, u, v));
+    if (b.new_left) fold_point(box, surface_point(f, left, v));
+    if (new_below) fold_point(box, surface_point(f, u, below));
+    if (b.new_left && new_below) fold_point(box, surface_point(f, left, below));
+    before = v;
+    if (!v_once) advance(v, dv);  // moved for every row but the last when listed
+  }
+  b.box = box;
+}
+
+void widen_box(Box& box, const Box& b) {
+  if (b.x_max > box.x_max) box.x_max = b.x_max;
+  if (b.x_min < box.x_min) box.x_min = b.x_min;
+  if (b.y_max > box.y_max) box.y_max = b.y_max;
+  if (b.y_min < box.y_min) box.y_min = b.y_min;
+  if (b.z_max > box.z_max) box.z_max = b.z_max;
+  if (b.z_min < box.z_min) box.z_min = b.z_min;
+}
+
+}  // namespace
+
 void surface_bounds(SurfaceFn fx, SurfaceFn fy, SurfaceFn fz, Real u_lo, Real u_hi, Real v_lo, Real v_hi,
                     Box& box) {
   const Surface f = {fx, fy, fz};
@@ -66,18 +121,60 @@ void surface_bounds(SurfaceFn fx, SurfaceFn fy, SurfaceFn fz, Real u_lo, Real u_
   const bool v_once = dv == 0 && v_hi == v_lo;
   if (!(u_once || step_moves(u_lo, du)) || !(v_once || step_moves(v_lo, dv))) return;
 
-  Real u = u_lo + du;
-  while (u <= u_end) {
-    Real v = v_lo + dv;
-    while (v <= v_end) {
-      fold_point(box, surface_point(f, u, v));
-      fold_point(box, surface_point(f, u - du, v));
-      fold_point(box, surface_point(f, u, v - dv));
-      fold_point(box, surface_point(f, u - du, v - dv));
-      if (v_once || !advance(v, dv)) break;
+  // The rows, the same in every column: counted, then where each block starts.
+  auto walk_rows = [&](auto&& row) {
+    std::size_t n = 0;
+    for (Real v = v_lo + dv; v <= v_end; ++n) {
+      row(n, v);
+      if (v_once || !advance(v, dv)) return n + 1;
     }
-    if (u_once || !advance(u, du)) break;
-  }
+    return n;
+  };
+  const std::size_t row_count = walk_rows([](std::size_t, Real) {});
+  if (row_count == 0) return;
+  const std::size_t per_column = (row_count + bounds_rows - 1) / bounds_rows;
+  auto block_start = [&](std::size_t part) { return row_count * part / per_column; };
+  struct Start {
+    Real v, before;
+  };
+  std::vector<Start> starts(per_column);
+  walk_rows([&, part = std::size_t{0}, before = Real(0)](std::size_t n, Real v) mutable {
+    if (part < per_column && n == block_start(part)) starts[part++] = {v, n == 0 ? v : before};
+    before = v;
+  });
+
+  Real u = u_lo + du, last_u = 0;
+  bool columns = u <= u_end, first_column = true;
+  std::size_t part = 0;
+  ordered_loop(
+      window_bounds,
+      [&](int slot) {
+        if (!columns) return false;
+        BoundsBlock& b = bounds_blocks[slot];
+        b.u = u;
+        b.new_left = u - du != (first_column ? u : last_u);
+        b.v = starts[part].v;
+        b.before = starts[part].before;
+        b.count = static_cast<int>(block_start(part + 1) - block_start(part));
+        if (++part == per_column) {
+          part = 0;
+          first_column = false;
+          last_u = u;
+          columns = !u_once && advance(u, du) && u <= u_end;
+        }
+        return true;
+      },
+      [&, fixed = fixed_parameter](int slot) {
+        // The surfaces see this thread's scan value on any thread, as when it folded alone.
+        const Real before = fixed_parameter;
+        fixed_parameter = fixed;
+        fold_bounds_block(f, du, dv, v_once, bounds_blocks[slot]);
+        fixed_parameter = before;
+      },
+      [&](int slot) {
+        widen_box(box, bounds_blocks[slot].box);
+        return true;
+      });
 }
 
 // ---- The curve --------------------------------------------------------------

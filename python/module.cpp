@@ -7,9 +7,11 @@ PYBIND11_MODULE(surfkit, m) {
       "16 colours, hidden surfaces and intersection curves drawn exactly.\n\n"
       "render(scene) draws a scene file, its TOML text or a dict of the same\n"
       "structure and returns an Image of colour numbers; to_rgb, palette and\n"
-      "save_png turn it into colours and files.";
+      "save_png turn it into colours and files. intersection(scene) gives the\n"
+      "points of every branch of an intersection layer's curve.";
   m.attr("__version__") = SURFKIT_VERSION;
   surfkit_python::add_image_functions(m);
   surfkit_python::add_render_function(m);
+  surfkit_python::add_intersection_function(m);
   surfkit_python::add_viewer_class(m);
 }

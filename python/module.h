@@ -24,9 +24,11 @@ pybind11::object new_screen_image();
 // render.
 void add_render_function(pybind11::module_& m);
 
-// The scene argument of render and Viewer (a path, the TOML text or a dict)
-// read and compiled; raises as render does for a faulty or unreadable scene.
-surfkit::Scene load_scene_argument(const pybind11::object& scene);
+// The scene argument of render, intersection and Viewer (a path, the TOML text or a dict)
+// read and compiled; raises what render raises, function naming the caller.
+surfkit::Scene load_scene_argument(const pybind11::object& scene, const char* function);
+
+void add_intersection_function(pybind11::module_& m);
 
 // Viewer: a scene served as a web page, shown inline in Jupyter.
 void add_viewer_class(pybind11::module_& m);

@@ -115,7 +115,7 @@ struct SceneSource {
   toml::table table;  // dict
 };
 
-SceneSource read_source(const py::object& scene) {
+SceneSource read_source(const py::object& scene, const char* function) {
   SceneSource source;
   if (py::isinstance<py::dict>(scene)) {
     source.kind = SceneSource::dict;
@@ -130,11 +130,12 @@ SceneSource read_source(const py::object& scene) {
       return source;
     }
   } else if (!py::hasattr(scene, "__fspath__")) {
-    throw py::type_error("render: scene is a path, the scene's TOML text or a dict, not " +
+    throw py::type_error(std::string(function) + ": scene is a path, the scene's TOML text or a dict, not " +
                          py::str(scene.get_type().attr("__name__")).cast<std::string>());
   }
   source.path = py::module_::import("os").attr("fsdecode")(scene).cast<std::string>();
-  if (source.path.find('\0') != std::string::npos) raise(PyExc_ValueError, "render: embedded null byte in scene path");
+  if (source.path.find('\0') != std::string::npos)
+    raise(PyExc_ValueError, std::string(function) + ": embedded null byte in scene path");
   int error_number = 0;
   std::string problem;
   {
@@ -181,20 +182,29 @@ struct Outcome {
   std::string message;
 };
 
-bool load_source(const SceneSource& source, surfkit::Scene& scene, std::vector<std::string>& errors) {
+// The scene compiled; false with the reader's messages as a ValueError.
+bool load(const SceneSource& source, surfkit::Scene& scene, Outcome& outcome) {
+  std::vector<std::string> errors;
+  bool loaded = false;
   switch (source.kind) {
-    case SceneSource::file: return surfkit::load_scene_text(source.body, source.path, {}, scene, errors);
-    case SceneSource::text: return surfkit::load_scene_text(source.body, text_name, {}, scene, errors);
-    case SceneSource::dict: return surfkit::load_scene_table(source.table, dict_name, scene, errors);
+    case SceneSource::file:
+      loaded = surfkit::load_scene_text(source.body, source.path, {}, scene, errors);
+      break;
+    case SceneSource::text:
+      loaded = surfkit::load_scene_text(source.body, text_name, {}, scene, errors);
+      break;
+    case SceneSource::dict:
+      loaded = surfkit::load_scene_table(source.table, dict_name, scene, errors);
+      break;
   }
-  return false;
+  if (!loaded) outcome = {PyExc_ValueError, joined(errors)};
+  return loaded;
 }
 
 Outcome load_and_draw(const SceneSource& source, const surfkit::ViewOverride& view,
                       const surfkit::RenderOptions& options, std::uint8_t* pixels) {
   surfkit::Scene scene;
-  std::vector<std::string> errors;
-  if (!load_source(source, scene, errors)) return {PyExc_ValueError, joined(errors)};
+  if (Outcome failed; !load(source, scene, failed)) return failed;
   if (std::string fault = surfkit::apply_view_override(scene, view); !fault.empty())
     return {PyExc_ValueError, "render: " + fault};
 
@@ -231,7 +241,7 @@ py::object render(const py::object& scene, const py::object& direction, const py
   if (options.output_dir.find('\0') != std::string::npos)
     raise(PyExc_ValueError, "render: embedded null byte in directory");  // as open() says
   const surfkit::ViewOverride view = view_of(direction, scale, eye_distance);
-  const SceneSource source = read_source(scene);
+  const SceneSource source = read_source(scene, "render");
   if (source.kind == SceneSource::file) options.inputs = {{source.path, "the scene file"}};
 
   py::object image = new_screen_image();
@@ -248,16 +258,16 @@ py::object render(const py::object& scene, const py::object& direction, const py
 
 }  // namespace
 
-surfkit::Scene load_scene_argument(const py::object& scene) {
-  const SceneSource source = read_source(scene);
+surfkit::Scene load_scene_argument(const py::object& scene, const char* function) {
+  const SceneSource source = read_source(scene, function);
   surfkit::Scene loaded;
-  std::vector<std::string> errors;
+  Outcome outcome;
   bool ok = false;
   {
-    py::gil_scoped_release unlocked;
-    ok = load_source(source, loaded, errors);
+    py::gil_scoped_release unlocked;  // compiling touches nothing process-wide
+    ok = load(source, loaded, outcome);
   }
-  if (!ok) raise(PyExc_ValueError, joined(errors));
+  if (!ok) raise(outcome.error_type, outcome.message);
   return loaded;
 }
 

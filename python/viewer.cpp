@@ -18,7 +18,7 @@ class Viewer {
       : width_(width), height_(height) {
     if (port < 0 || port > 65535) throw py::value_error("Viewer: port must be 0 (a free one) to 65535");
     if (width < 1 || height < 1) throw py::value_error("Viewer: width and height must be positive");
-    const surfkit::Scene loaded = load_scene_argument(scene);
+    const surfkit::Scene loaded = load_scene_argument(scene, "Viewer");
     surfkit::WebServerOptions options;
     options.host = host;
     options.port = port;

@@ -1,7 +1,9 @@
 // patch_pass.cpp: a surface cut into patches on the parameter grid, one record each.
+#include <limits>
 #include <utility>
+#include <vector>
 
-#include <surfkit/platform/workers.h>
+#include <surfkit/platform/ordered_loop.h>
 #include <surfkit/render/patch_file.h>
 #include <surfkit/render/patch_fill.h>
 #include <surfkit/render/render_local.h>
@@ -18,15 +20,6 @@ namespace {
 // The grid's steps; the half steps are the range over twice the count, not du / 2.
 struct Grid {
   Real du, dv, half_du, half_dv;
-};
-
-// One patch [u - du, u] x [v - dv, v]: its grid position, then, once made, its
-// corners P0..P3 and its record's bytes.
-struct Slot {
-  Real u, v;
-  Vec3 p[4];
-  unsigned char bytes[patch_record_bytes];
-  PatchDepths depths;  // made only when the pass records depths
 };
 
 Real distance(const Vec3& a, const Vec3& b) {
@@ -46,11 +39,11 @@ void make_depths(const Vec3 (&p)[4], Word untwisted, PatchDepths& out) {
   out.slack = static_cast<double>((u_side < v_side ? u_side : v_side) / 2);
 }
 
-// Makes the patch of the slot's position. A pure function of (u, v): every
-// surface call in the written order, no box, no file.
-void make_patch(const SurfacePatches& s, const Grid& g, Slot& slot, bool with_depths) {
-  const Real u = slot.u, v = slot.v;
-  Vec3* p = slot.p;
+// The corners of one patch [u - du, u] x [v - dv, v], P0..P3, its record's
+// bytes and, when asked for, its depths. A pure function of (u, v): every
+// surface call in the written order.
+void make_patch(const SurfacePatches& s, const Grid& g, Real u, Real v, Vec3 (&p)[4], unsigned char* bytes,
+                PatchDepths* depths) {
   p[0] = surface_point(s.surface, u, v);
   p[1] = surface_point(s.surface, u - g.du, v);
   p[2] = surface_point(s.surface, u, v - g.dv);
@@ -62,40 +55,57 @@ void make_patch(const SurfacePatches& s, const Grid& g, Slot& slot, bool with_de
   world_to_screen(p[3].x, p[3].y, p[3].z, record.x3, record.y3);
   const Word untwisted =
       untwist_quad(record.x0, record.y0, record.x1, record.y1, record.x2, record.y2, record.x3, record.y3);
-  if (with_depths) make_depths(slot.p, untwisted, slot.depths);
+  if (depths) make_depths(p, untwisted, *depths);
   record.depth = patch_depth(p[0].x, p[0].y, p[0].z, p[1].x, p[1].y, p[1].z, p[2].x, p[2].y, p[2].z, p[3].x,
                              p[3].y, p[3].z);
   Real nx, ny, nz;
   surface_normal(nx, ny, nz, s.surface.x, s.surface.y, s.surface.z, u - g.half_du, v - g.half_dv);  // flag not consulted
   record.shade = shade_of_normal(nx, ny, nz);
   record.surface_id = s.surface_id;
-  encode_patch(record, slot.bytes);
+  encode_patch(record, *reinterpret_cast<unsigned char(*)[patch_record_bytes]>(bytes));
 }
 
-// ---- The pass: grid positions listed in order, patches made on the workers ------
-// and folded and written on this thread, strictly in generation order.
-constexpr int window_patches = 256;  // patches listed and not yet written, at most
-Slot slots[window_patches];          // the ordered loop's; one patch pass at a time, as view_state
+// ---- The pass: blocks of a column listed in order, made on the workers, -------
+// folded and written on this thread, strictly in generation order.
+//
+// A block folds its patches' corners into a box of its own that starts empty
+// (each minimum +inf, each maximum -inf); widening the picture's box by it with
+// the same strict comparisons gives the box of folding every corner in turn:
+// the first of equal values, a zero's sign included, and no NaN.
+constexpr int block_patches = 256;  // patches of one block, at most
+constexpr int window_blocks = 64;   // blocks listed and not yet written, at most
 
-struct PatchWriting {
-  const SurfacePatches& surface;
-  const Grid& grid;
-  FileStream* file;
-  Box& box;
-  PatchDepthTable* depths;  // null: none kept
+struct Block {
+  Real u, v;  // the first patch's position; the next ones go up the column by dv
+  int count;
+  Box box;
+  unsigned char bytes[block_patches * patch_record_bytes];
+  PatchDepths depths[block_patches];  // made only when the pass records depths
 };
+Block blocks[window_blocks];  // the ordered loop's; one patch pass at a time, as view_state
 
-void make_slot(void* context, int slot) {
-  const PatchWriting& w = *static_cast<const PatchWriting*>(context);
-  make_patch(w.surface, w.grid, slots[slot], w.depths != nullptr);
+constexpr Real inf = std::numeric_limits<Real>::infinity();
+constexpr Box empty_box = {inf, -inf, inf, -inf, inf, -inf};
+
+void make_block(const SurfacePatches& s, const Grid& g, bool with_depths, Block& b) {
+  Box box = empty_box;
+  Real v = b.v;
+  for (int i = 0; i < b.count; ++i) {
+    Vec3 p[4];
+    make_patch(s, g, b.u, v, p, b.bytes + i * patch_record_bytes, with_depths ? &b.depths[i] : nullptr);
+    for (const Vec3& c : p) fold_point(box, c);
+    advance(v, g.dv);  // moved for every patch but the last when listed
+  }
+  b.box = box;
 }
 
-// The patch's corners folded in the order P0..P3, then its record written.
-bool write_slot(void* context, int slot) {
-  const PatchWriting& w = *static_cast<const PatchWriting*>(context);
-  for (const Vec3& c : slots[slot].p) fold_point(w.box, c);
-  if (w.depths) add_patch_depths(*w.depths, slots[slot].bytes, slots[slot].depths);
-  return stream_write(w.file, slots[slot].bytes, patch_record_bytes) == patch_record_bytes;
+void fold_box(Box& box, const Box& b) {
+  if (b.x_max > box.x_max) box.x_max = b.x_max;
+  if (b.x_min < box.x_min) box.x_min = b.x_min;
+  if (b.y_max > box.y_max) box.y_max = b.y_max;
+  if (b.y_min < box.y_min) box.y_min = b.y_min;
+  if (b.z_max > box.z_max) box.z_max = b.z_max;
+  if (b.z_min < box.z_min) box.z_min = b.z_min;
 }
 
 }  // namespace
@@ -117,24 +127,60 @@ int write_surface_patches(FileStream* file, const SurfacePatches& s, Box& box, P
   g.half_dv = (s.v_max - s.v_min) / (Real(2.0) * steps_v);
   if (!grid_makes_patches(s)) return 1;
 
-  // Columns of rising u, rows of rising v within a column; ends at the first
-  // record that cannot be written.
-  PatchWriting writing = {s, g, file, box, depths};
-  ordered_begin(window_patches, make_slot, write_slot, &writing);
-  const Real u_end = s.u_max + g.half_du;
+  // Columns of rising u, rows of rising v within a column, the same rows in
+  // each: counted once, then walked again for where each block starts, a
+  // column's rows shared evenly among the fewest blocks that hold them.
   const Real v_end = s.v_max + g.half_dv;
-  bool listing = true;
-  for (Real u = s.u_min + g.du; listing && u <= u_end;) {
-    for (Real v = s.v_min + g.dv; listing && v <= v_end;) {
-      Slot& slot = slots[ordered_slot()];
-      slot.u = u;
-      slot.v = v;
-      listing = ordered_list();
-      if (!advance(v, g.dv)) break;
+  auto walk_rows = [&](auto&& row) {
+    std::size_t n = 0;
+    for (Real v = s.v_min + g.dv; v <= v_end; ++n) {
+      row(n, v);
+      if (!advance(v, g.dv)) return n + 1;
     }
-    if (!advance(u, g.du)) break;
-  }
-  return ordered_end() ? 1 : 0;
+    return n;
+  };
+  const std::size_t row_count = walk_rows([](std::size_t, Real) {});
+  if (row_count == 0) return 1;
+  const std::size_t per_column = (row_count + block_patches - 1) / block_patches;
+  auto block_start = [&](std::size_t part) { return row_count * part / per_column; };
+  std::vector<Real> starts(per_column);
+  walk_rows([&, part = std::size_t{0}](std::size_t n, Real v) mutable {
+    if (part < per_column && n == block_start(part)) starts[part++] = v;
+  });
+
+  // Ends at the first block that cannot be written whole.
+  const Real u_end = s.u_max + g.half_du;
+  Real u = s.u_min + g.du;
+  bool columns = u <= u_end;
+  std::size_t part = 0;  // the column's next block
+  return ordered_loop(
+             window_blocks,
+             [&](int slot) {
+               if (!columns) return false;
+               Block& b = blocks[slot];
+               b.u = u;
+               b.v = starts[part];
+               b.count = static_cast<int>(block_start(part + 1) - block_start(part));
+               if (++part == per_column) {
+                 part = 0;
+                 columns = advance(u, g.du) && u <= u_end;
+               }
+               return true;
+             },
+             [&](int slot) { make_block(s, g, depths != nullptr, blocks[slot]); },
+             [&](int slot) {
+               const Block& b = blocks[slot];
+               fold_box(box, b.box);
+               for (int i = 0; depths && i < b.count; ++i)
+                 add_patch_depths(*depths,
+                                  *reinterpret_cast<const unsigned char(*)[patch_record_bytes]>(
+                                      b.bytes + i * patch_record_bytes),
+                                  b.depths[i]);
+               const std::size_t bytes = static_cast<std::size_t>(b.count) * patch_record_bytes;
+               return stream_write(file, b.bytes, bytes) == bytes;
+             })
+             ? 1
+             : 0;
 }
 
 }  // namespace surfkit

@@ -16,6 +16,7 @@
 #ifndef SURFKIT_SCENE_SCENE_H
 #define SURFKIT_SCENE_SCENE_H
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,32 @@ struct SceneSurface {
 constexpr int max_layer_surfaces = kFormulaSlots / 3;
 
 enum class LayerKind { shaded, wire, intersection, axes, point };
+
+// ---- A figure's looks (the figure renderer; the screen ignores them) -------------
+
+// An 8-bit sRGB colour, as "#rrggbb" or a name in a figure scene.
+struct SceneColor {
+  std::uint8_t r = 0, g = 0, b = 0;
+};
+
+// What a colour map's value is at each point of a surface.
+enum class ColorBy { z, u, v, formula };
+
+// One surface of a shaded layer in a figure: a colour, or a colour map over a value.
+struct SceneFigureStyle {
+  SceneColor color;          // the front's colour (default: the style's front_ink as a figure colour)
+  SceneColor back_color;     // default: color
+  std::string colormap;      // "" for the plain colour; else viridis, cividis, magma, plasma, inferno, turbo, gray
+  ColorBy color_by = ColorBy::z;
+  Formula color_formula;     // color_by = formula: a formula of u and v
+  bool has_color_range = false;
+  Real color_min = 0, color_max = 1;  // the map's range; default the values' own over the surface
+  float opacity = 1;         // 0 .. 1: the share of each pixel's samples the surface covers
+  bool mesh = false;         // lines along the patch edges
+  SceneColor mesh_color;     // default black
+};
+
+
 
 // A colour left out: the layer draws in whatever colour is current.
 constexpr Word current_color = -1;
@@ -108,6 +135,13 @@ struct SceneLayer {
 
   // point: where.
   Vec3 point = {0, 0, 0};
+
+  // In a figure: the shaded layer's look of each of its surfaces, and the
+  // colour and width (pixels at a height of 480) of a wire, intersection,
+  // axes or point layer.
+  std::vector<SceneFigureStyle> figure_styles;
+  SceneColor figure_color;
+  double line_width = 0;  // 0: the kind's default
 };
 
 // The largest enlargement of a PNG that a scene, the programs and the Python
@@ -115,10 +149,31 @@ struct SceneLayer {
 constexpr int png_scale_limit = 16;
 
 // The [output] table: what is written after the last layer.
+// Which renderer draws the scene: the figure (any size, true colour) or the
+// 640 x 480 screen of 16 colours.
+enum class SceneRenderer { figure, screen };
+
+// The [figure] table.
+struct SceneFigure {
+  int width = 1280, height = 960;  // 16 .. figure_side_limit each
+  SceneColor background = {255, 255, 255};
+  std::string title;
+  std::string labels[3] = {"x", "y", "z"};
+  bool box = true;
+  bool lighting = true;  // false: lighting = "none", each surface in its flat colour
+  int samples = 16;      // depth samples a pixel, 1 .. figure_samples_limit
+  bool fit = true;       // true while [view] gives no scale: the picture fits the scene's box
+};
+
+constexpr int figure_side_min = 16;
+constexpr int figure_side_limit = 8192;
+constexpr int figure_samples_limit = 64;
+
 struct SceneOutput {
   std::string image;  // save_image's base name (".IMG" appended); "" for none
   std::string png;    // a PNG of the screen, the path taken as written; "" for none
   int png_scale = 1;  // each pixel enlarged to png_scale x png_scale, 1 .. png_scale_limit
+  SceneRenderer renderer = SceneRenderer::figure;  // the figure where the scene names none
 };
 
 struct Scene {
@@ -128,8 +183,16 @@ struct Scene {
   std::vector<SceneSurface> surfaces;
   std::vector<SceneLayer> layers;
   SceneOutput output;
+  SceneFigure figure;
   SceneAnimation animation;  // for surfkit animate alone
 };
+
+// A screen colour number (0 .. 15) as a figure shows it.
+SceneColor figure_color_of_word(Word color);
+// The look in a figure of a shaded layer's surface that gives only screen
+// words: its front_ink and back_ink as figure colours, the index-th default
+// colour where the style leaves front_ink at white.
+SceneFigureStyle default_figure_style(const SurfaceStyle& style, int index);
 
 // ---- Reading ------------------------------------------------------------------
 
@@ -181,6 +244,8 @@ struct ViewOverride {
   Real scale = 0;
   bool has_eye_distance = false;
   Real eye_distance = 0;
+  bool has_camera = false;
+  CameraKind camera = CameraKind::square;
 };
 // Lays view over scene.view; "" when done, else a one-line message and the
 // scene unchanged (a zero or non-finite direction, eye_distance equal to
@@ -188,6 +253,21 @@ struct ViewOverride {
 std::string apply_view_override(Scene& scene, const ViewOverride& view);
 
 // ---- Drawing ------------------------------------------------------------------
+
+// What a layer will cost, counted from its grid and sampling before drawing.
+struct LayerWork {
+  double patches = 0;     // shaded: one patch a grid cell of each surface
+  double file_bytes = 0;  // shaded: its patch file, 38 bytes a patch
+  double samples = 0;     // points computed: patches (shaded), curve samples (wire), grid bounds and Newton solves (intersection)
+};
+LayerWork layer_work(const Scene& scene, const SceneLayer& layer);
+
+// The most samples one layer may take, refused by the reader beyond (a wire
+// layer of as many draws in about half a minute on one thread; a shaded one
+// writes 3.8 GB); and the patch file size above which `surfkit check` warns
+// (one surface on a grid of about 5100 x 5100).
+constexpr double max_layer_samples = 100'000'000;
+constexpr double layer_warning_bytes = 1'000'000'000;
 
 // A file a render reads or writes, and what it is, for messages ("the scene
 // file", "the PNG").

@@ -2,10 +2,12 @@
 // the Scene records: constants, then the view, the surfaces, the layers and
 // the output. Every fault is reported; reading goes on after one.
 #include <cmath>
+#include <cstdio>
 
 #include <surfkit/files/file_name.h>
 #include <surfkit/scene/constant_order.h>
 #include <surfkit/scene/formula_local.h>
+#include <surfkit/scene/scene_figure.h>
 #include <surfkit/scene/scene_animation_read.h>
 #include <surfkit/scene/scene_values.h>
 
@@ -32,6 +34,7 @@ bool advances(Real low, Real high, Real step) {
 struct Compiler {
   SceneReader r;
   Scene* scene = nullptr;
+  bool figure = true;  // the figure draws the scene: colours are figure colours, files are not needed
 
   // ---- constants: in any order, each may use the others ----------------------
   // Each compiled once, after those it names, with only those in sight: the
@@ -197,8 +200,10 @@ struct Compiler {
       r.fail(node, path + " must be a table of colours and patterns, not " + toml_kind(node));
       return;
     }
-    r.known_keys(*t, path, {"front_edge", "back_edge", "front_ink", "front_paper", "back_ink", "back_paper",
-                            "front_pattern", "back_pattern"});
+    std::vector<std::string_view> keys = {"front_edge", "back_edge",     "front_ink",   "front_paper",
+                                          "back_ink",   "back_paper",    "front_pattern", "back_pattern"};
+    keys.insert(keys.end(), figure_style_keys.begin(), figure_style_keys.end());
+    r.known_keys(*t, path, keys);
     struct Color {
       const char* key;
       Word* word;
@@ -340,9 +345,20 @@ struct Compiler {
           !check(layer.v_min, layer.v_max, scan, "sample_step", of))
         return;
       const Real longest = std::fmax(std::fabs(layer.u_max - layer.u_min), std::fabs(layer.v_max - layer.v_min));
-      if (longest / scan > max_curve_samples)
+      if (longest / scan > max_curve_samples) {
         r.fail(t, path + ": sample_step is too fine for the intersection (more than 10000000 solves a pass)");
+        return;
+      }
     }
+    work_within_budget(t, path, layer);
+  }
+
+  void work_within_budget(const toml::table& t, const std::string& path, const SceneLayer& layer) {
+    const LayerWork work = layer_work(*scene, layer);
+    if (work.samples <= max_layer_samples) return;
+    char figures[160];
+    std::snprintf(figures, sizeof figures, "%.0f samples; at most %.0f", work.samples, max_layer_samples);
+    r.fail(t, path + ": too much work for one layer (" + figures + "): fewer steps or a coarser sample_step");
   }
 
   void layer(const toml::node& node, std::size_t index) {
@@ -365,6 +381,7 @@ struct Compiler {
     auto keys = [&](std::initializer_list<std::string_view> own) {
       std::vector<std::string_view> all(place_keys);
       all.insert(all.end(), own.begin(), own.end());
+      if (figure && kind != "shaded") all.push_back("width");
       r.known_keys(*t, (kind == "intersection" || kind == "axes" ? "an " : "a ") + kind + " layer", all);
     };
     if (kind == "shaded") {
@@ -390,7 +407,8 @@ struct Compiler {
         r.word(*n, path + ".length", -32768, 32767, layer.axis_length);
       else
         r.fail(node, path + " has no 'length'");
-      if (const toml::node* n = t->get("label_color")) r.color(*n, path + ".label_color", false, layer.label_color);
+      if (const toml::node* n = t->get("label_color"); n && !figure)
+        r.color(*n, path + ".label_color", false, layer.label_color);
     } else if (kind == "point") {
       layer.kind = LayerKind::point;
       keys({"x", "y", "z", "color", "hidden"});
@@ -402,7 +420,7 @@ struct Compiler {
       r.fail(*kind_node, "unknown layer kind '" + kind + "' (known: shaded, wire, intersection, axes, point)");
       return;
     }
-    if (layer.kind != LayerKind::shaded)
+    if (layer.kind != LayerKind::shaded && !figure)
       if (const toml::node* n = t->get("color")) r.color(*n, path + ".color", false, layer.color);
     if (const toml::node* n = t->get("hidden"); n && layer.kind != LayerKind::shaded && layer.kind != LayerKind::axes) {
       if (const auto* b = n->as_boolean())
@@ -426,11 +444,12 @@ struct Compiler {
       layer.has_sample_step = layer.sample_step > 0;
     }
     check_sampling(*t, path, layer);
+    compile_figure_layer(r, *t, path, figure, layer);
     scene->layers.push_back(std::move(layer));
   }
 
   void output(const toml::table& t) {
-    r.known_keys(t, "[output]", {"image", "png", "png_scale"});
+    r.known_keys(t, "[output]", {"image", "png", "png_scale", "renderer"});
     SceneOutput& o = scene->output;
     if (const toml::node* n = t.get("image")) files_name(*n, "output.image", o.image);
     if (const toml::node* n = t.get("png")) {
@@ -454,7 +473,8 @@ struct Compiler {
   }
 
   void all(const toml::table& root) {
-    r.known_keys(root, "", {"view", "constants", "surfaces", "layers", "output", "animation"});
+    r.known_keys(root, "", {"view", "constants", "surfaces", "layers", "output", "animation", "figure"});
+    figure = scene_renderer_of(root) == SceneRenderer::figure;
     if (const toml::table* t = table_at(root, "constants", "[constants]")) constants(*t);
     if (const toml::table* t = table_at(root, "view", "[view]")) view(*t);
     if (const toml::table* t = table_at(root, "surfaces", "[surfaces.NAME]")) surfaces(*t);
@@ -466,6 +486,7 @@ struct Compiler {
       }
     }
     if (const toml::table* t = table_at(root, "output", "[output]")) output(*t);
+    compile_figure_table(r, root, *scene);
     if (const toml::table* t = table_at(root, "animation", "[animation]"))
       read_scene_animation(r, *t, scene->constants, scene->animation);
   }

@@ -62,12 +62,12 @@ void fill_style(toml::table& t, const SurfaceStyle& s) {
   fill_pattern(t, "back_pattern", s.back_pattern);
 }
 
-void fill_view(toml::table& t, const SceneView& v) {
+void fill_view(toml::table& t, const SceneView& v, bool fitted) {
   fill(t, "camera", v.camera == CameraKind::classic ? "classic" : "square");
   fill(t, "direction", number_array({v.direction.x, v.direction.y, v.direction.z}));
   fill_number(t, "eye_distance", v.eye_distance);
   fill_number(t, "plane_distance", v.plane_distance);
-  fill_number(t, "scale", v.scale);
+  if (!fitted) fill_number(t, "scale", v.scale);  // a figure without a scale fits its box
   fill(t, "center", number_array({v.center_x, v.center_y}));
   fill(t, "steps", number_array({v.steps_u, v.steps_v}));
   fill_number(t, "sample_step", v.sample_step);
@@ -200,11 +200,25 @@ bool scene_text_with_defaults(const std::string& path, const SceneInput& input, 
   toml::table table;
   if (!parse_scene_toml(text, path, table, errors) || !apply_scene_input(table, input, errors)) return false;
 
-  if (toml::table* view = table_in(table, "view")) fill_view(*view, scene.view);
+  const bool figure = scene.output.renderer == SceneRenderer::figure;
+  if (toml::table* view = table_in(table, "view")) fill_view(*view, scene.view, figure && scene.figure.fit);
   if (toml::array* layers = table.get_as<toml::array>("layers"))
     for (std::size_t i = 0; i < layers->size() && i < scene.layers.size(); ++i)
       if (toml::table* layer = (*layers)[i].as_table()) fill_layer(*layer, scene.layers[i], scene.view);
-  if (toml::table* output = table_in(table, "output")) fill(*output, "png_scale", scene.output.png_scale);
+  if (toml::table* output = table_in(table, "output")) {
+    fill(*output, "png_scale", scene.output.png_scale);
+    fill(*output, "renderer", figure ? "figure" : "screen");
+  }
+  if (toml::table* f = figure ? table_in(table, "figure") : nullptr) {
+    fill(*f, "size", number_array({Real(scene.figure.width), Real(scene.figure.height)}));
+    fill(*f, "samples", static_cast<std::int64_t>(scene.figure.samples));
+    fill(*f, "box", scene.figure.box);
+    fill(*f, "lighting", scene.figure.lighting ? "default" : "none");
+    char background[8];
+    std::snprintf(background, sizeof background, "#%02x%02x%02x", scene.figure.background.r,
+                  scene.figure.background.g, scene.figure.background.b);
+    fill(*f, "background", std::string(background));
+  }
 
   std::ostringstream out;
   out << table << "\n";

@@ -366,6 +366,7 @@ std::string apply_view_override(Scene& scene, const ViewOverride& view) {
   if (view.has_direction) next.direction = view.direction;
   if (view.has_scale) next.scale = view.scale;
   if (view.has_eye_distance) next.eye_distance = view.eye_distance;
+  if (view.has_camera) next.camera = view.camera;
   if (std::string problem = view_problem(next); !problem.empty()) return problem;
   scene.view = next;
   return "";

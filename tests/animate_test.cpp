@@ -263,7 +263,7 @@ const std::string sphere = scenes + "/sphere.toml";
 
 // The screen a `surfkit render` of scene with sets draws, from its image file NAME.IMG.
 std::vector<unsigned char> rendered_screen(const std::string& scene, std::vector<std::string> sets) {
-  std::vector<std::string> args = {"render", scene, "--set", "output.image=\"VIEW\""};
+  std::vector<std::string> args = {"render", scene, "--set", "output.image=\"VIEW\"", "--set", "output.renderer=screen"};
   for (const std::string& s : sets) args.insert(args.end(), {"--set", s});
   const CommandRun run = surfkit(args);
   EXPECT_EQ(run.status, 0) << run.err;

@@ -4,9 +4,15 @@
 
 #include <cmath>
 
+#include <algorithm>
+
+#include <surfkit/platform/graphics.h>
+#include <surfkit/render/renderers.h>
+#include <surfkit/view/camera.h>
 #include <surfkit/view/projection.h>
 #include <surfkit/view/real.h>
 #include <surfkit/view/view_state.h>
+#include "support/fixtures.h"
 
 namespace {
 
@@ -240,6 +246,133 @@ TEST_F(CameraTest, ScaledViewDirGivesTheSameCamera) {
   expect_near(unit.plane_point, view_state.plane_point, Real(1e-11));
   expect_near(unit.up_axis, view_state.up_axis, kTight);
   expect_near(unit.right_axis, view_state.right_axis, kTight);
+}
+
+// ---- The square camera ------------------------------------------------------
+
+struct Direction {
+  const char* name;
+  Vec3 dir;  // towards the eye
+};
+
+// Turntable directions at elevation e and azimuth a in degrees, with the
+// libm's cos(90 degrees) = 6e-17, not 0: the view that came out empty before.
+Vec3 turntable(double azimuth, double elevation) {
+  const double rad = 3.14159265358979323846 / 180;
+  return {std::cos(azimuth * rad) * std::cos(elevation * rad), std::sin(azimuth * rad) * std::cos(elevation * rad),
+          std::sin(elevation * rad)};
+}
+
+const Direction kDirections[] = {
+    {"front_oblique", {0, -1, 0.4}},
+    {"three_tenths_x", {0.3, -1, 0.4}},  // drawn 185 x 288 by the classic camera
+    {"six_hundredths_x", {0.06, -1, 0.4}},  // 46 x 288
+    {"from_minus_x", {-1, 0, 0.3}},  // mirrored by the classic camera
+    {"azimuth_90_at_39", turntable(90, 39)},
+    {"azimuth_270_at_39", turntable(270, 39)},
+    {"azimuth_minus_86", turntable(-86, 20)},
+    {"a_degree_off_vertical", {0.0175, 0, 1}},     // up from world z
+    {"within_half_a_degree", {0.005, 0.003, 1}},   // up from world y
+    {"straight_down_from_above", {0, 0, 1}},
+    {"straight_up_from_below", {0, 0, -1}},
+};
+
+Real length(const Vec3& v) { return std::sqrt(double(surfkit::dot(v, v))); }
+Vec3 unit_of(const Vec3& v) { return scaled(v, 1 / length(v)); }
+Vec3 cross(const Vec3& a, const Vec3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// Unit axes, orthogonal to each other and to the view; up in the plane of the
+// view and world z (world y within half a degree of vertical), on its upper
+// side; and (right, up, towards the eye) right-handed, as a viewer's right,
+// up and back are, so that no picture is mirrored.
+TEST(SquareCameraTest, UnitOrthogonalRightHandedAxes) {
+  for (const Direction& d : kDirections) {
+    SCOPED_TRACE(d.name);
+    const surfkit::Camera c = surfkit::square_camera(d.dir, 10000, 2000);
+    const Vec3 back = unit_of(d.dir), up = c.up_axis, right = c.right_axis;
+    EXPECT_NEAR(double(length(up)), 1, 1e-15);
+    EXPECT_NEAR(double(length(right)), 1, 1e-15);
+    EXPECT_NEAR(double(surfkit::dot(up, back)), 0, 1e-15);
+    EXPECT_NEAR(double(surfkit::dot(right, back)), 0, 1e-15);
+    EXPECT_NEAR(double(surfkit::dot(up, right)), 0, 1e-15);
+    EXPECT_NEAR(double(surfkit::dot(cross(right, up), back)), 1, 1e-15) << "right-handed";
+    const double off_vertical = std::acos(std::fabs(double(back.z))) * 180 / 3.14159265358979323846;
+    const Vec3 world = off_vertical < 0.5 ? Vec3{0, 1, 0} : Vec3{0, 0, 1};
+    EXPECT_NEAR(double(surfkit::dot(up, cross(world, back))), 0, 1e-15) << "up in the plane of the view and world";
+    EXPECT_GT(double(surfkit::dot(up, world)), 0);
+  }
+}
+
+// Where a viewer standing at the eye sees a world point: from +x with z up, +y
+// is on the right; from -x on the left; from above with y up, +x on the right.
+TEST(SquareCameraTest, NoViewIsMirrored) {
+  struct Case {
+    const char* name;
+    Vec3 dir, point;
+    int right;  // +1: drawn right of the centre, -1: left
+  };
+  const Case cases[] = {
+      {"from_plus_x", {1, 0, 0}, {0, 1, 0}, +1},
+      {"from_minus_x", {-1, 0, 0}, {0, 1, 0}, -1},
+      {"from_plus_y", {0, 1, 0}, {1, 0, 0}, -1},
+      {"from_above", {0, 0, 1}, {1, 0, 0}, +1},
+      {"from_below", {0, 0, -1}, {1, 0, 0}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const surfkit::Camera camera = surfkit::square_camera(c.dir, 10000, 2000);
+    Real px, py;
+    surfkit::project_point(camera, c.point.x, c.point.y, c.point.z, px, py);
+    EXPECT_EQ(px > 0 ? 1 : -1, c.right);
+    EXPECT_NEAR(double(py), 0, 1e-12);
+  }
+}
+
+Real sphere_x(Real u, Real v) { return 3 * surfkit::real_sin(v) * surfkit::real_sin(u); }
+Real sphere_y(Real u, Real v) { return 3 * surfkit::real_sin(v) * surfkit::real_cos(u); }
+Real sphere_z(Real, Real v) { return 3 * surfkit::real_cos(v); }
+
+class SquareCameraPictureTest : public surfkit_test::FileTest {};
+
+// A sphere of radius 3 at the origin, drawn shaded through the square camera:
+// from every direction its silhouette is a circle of radius
+// scale * (E - P) * r / sqrt(E^2 - r^2) = 60 * 8000 * 3 / sqrt(10^8 - 9) = 144.0 pixels
+// (the cone of sight lines tangent to it, cut by the picture plane).
+TEST_F(SquareCameraPictureTest, ASpheresSilhouetteIsRoundFromEveryDirection) {
+  const double diameter = 2 * 60 * 8000 * 3 / std::sqrt(1e8 - 9);
+  for (const Direction& d : kDirections) {
+    SCOPED_TRACE(d.name);
+    surfkit::closegraph();
+    int driver = surfkit::detect_driver, mode = 0;
+    surfkit::initgraph(&driver, &mode, "");
+    view_state = surfkit::ViewState{};
+    view_state.view_dir = d.dir;
+    view_state.scale = 60;
+    // Half a pixel off, so that the outline, at 144.0000065 pixels, is not cut
+    // at a pixel's edge, where a hundred-thousandth decides between two pixels.
+    view_state.screen_cx = 320.5;
+    view_state.screen_cy = 240.5;
+    // Fine enough that the polygon strays from the sphere by a fifth of a pixel
+    // (144 * (1 - cos 3 degrees)); at 36 steps it strays a pixel a side.
+    view_state.steps_u = view_state.steps_v = 60;
+    surfkit::setup_square_camera();
+    const surfkit::SurfaceStyle solid = {14, 14, 14, 14, 14, 14, 255, 255};
+    surfkit::Box box;
+    ASSERT_EQ(surfkit::render_surface(sphere_x, sphere_y, sphere_z, 0, 2 * 3.14159265358979323846L, 0,
+                                      3.14159265358979323846L, box, solid, "SPH", -1),
+              1);
+    int left = surfkit::frame_width, right = -1, top = surfkit::frame_height, bottom = -1;
+    for (int y = 0; y < surfkit::frame_height; ++y)
+      for (int x = 0; x < surfkit::frame_width; ++x)
+        if (surfkit::getpixel(static_cast<surfkit::Word>(x), static_cast<surfkit::Word>(y)) == 14)
+          left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    const int width = right - left + 1, height = bottom - top + 1;
+    EXPECT_NEAR(width, height, 1) << "columns " << left << " to " << right << ", rows " << top << " to " << bottom;
+    EXPECT_NEAR(width, diameter + 1, 1) << "pixels from -R to +R, both ends";
+    EXPECT_NEAR(height, diameter + 1, 1);
+  }
 }
 
 }  // namespace

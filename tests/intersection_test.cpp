@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -176,17 +177,17 @@ struct BoundsCase {
   const char* name;
   Real u_lo, u_hi, v_lo, v_hi, steps_u, steps_v;
   Box want;
-  int want_calls;  // 3 at (u_lo, v_lo), then 12 a grid cell
+  int want_calls;  // 3 at (u_lo, v_lo), then 3 at each distinct grid node
 };
 
 // Steps of whole binary fractions, so every grid node is exact.
 const BoundsCase bounds_cases[] = {
-    {"grid_of_nodes", 0, 1, -2, 2, 4, 2, {0, 1, -2, 2, -2, 2}, 3 + 12 * 4 * 2},
+    {"grid_of_nodes", 0, 1, -2, 2, 4, 2, {0, 1, -2, 2, -2, 2}, 3 + 3 * 5 * 3},
     {"reversed_u_is_start_point", 1, 0, -2, 2, 4, 2, {1, 1, -2, -2, 2, 2}, 3},
     {"reversed_v_is_start_point", 0, 1, 2, -2, 4, 2, {0, 0, 2, 2, 0, 0}, 3},
-    {"equal_u_ends_one_pass", 0.5, 0.5, -2, 2, 4, 2, {0.5, 0.5, -2, 2, -1, 1}, 3 + 12 * 2},
-    {"equal_v_ends_one_pass", 0, 1, 2, 2, 4, 2, {0, 1, 2, 2, -2, 0}, 3 + 12 * 4},
-    {"both_ends_equal", 3, 3, -1, -1, 4, 2, {3, 3, -1, -1, 3, 3}, 3 + 12},
+    {"equal_u_ends_one_pass", 0.5, 0.5, -2, 2, 4, 2, {0.5, 0.5, -2, 2, -1, 1}, 3 + 3 * 3},
+    {"equal_v_ends_one_pass", 0, 1, 2, 2, 4, 2, {0, 1, 2, 2, -2, 0}, 3 + 3 * 5},
+    {"both_ends_equal", 3, 3, -1, -1, 4, 2, {3, 3, -1, -1, 3, 3}, 3 + 3},
     {"zero_steps_is_start_point", 0, 1, -2, 2, 0, 2, {0, 0, -2, -2, 0, 0}, 3},
     {"negative_steps_is_start_point", 0, 1, -2, 2, 4, -2, {0, 0, -2, -2, 0, 0}, 3},
     {"nan_range_is_start_point", 0, nan, -2, 2, 4, 2, {0, 0, -2, -2, 0, 0}, 3},
@@ -223,11 +224,87 @@ TEST(SurfaceBoundsTest, HalfStepSlackAdmitsTheLastGridLine) {
   surface_calls = 0;
   Box b;
   surfkit::surface_bounds(grid_x, grid_y, grid_z, 0, 1, -1, 1, b);
-  EXPECT_EQ(3 + 12 * 10 * 6, surface_calls);
+  // Every node of the 11 x 7, some twice where u - du misses the last column's u.
+  EXPECT_GE(surface_calls, 3 + 3 * 11 * 7);
+  EXPECT_LE(surface_calls, 3 + 12 * 10 * 6);
   EXPECT_NEAR(1, b.x_max, 1e-15);
   EXPECT_NEAR(1, b.y_max, 1e-15);
   EXPECT_EQ(0, b.x_min);
   EXPECT_EQ(-1, b.y_min);
+}
+
+// Every corner of every cell folded in turn, four a cell, as the box is defined:
+// the model the fold that skips corners already seen must match bit for bit.
+Box folded_corners(SurfaceFn fx, SurfaceFn fy, SurfaceFn fz, Real u_lo, Real u_hi, Real v_lo, Real v_hi) {
+  const surfkit::ViewState& s = surfkit::view_state;
+  auto fold = [](Box& b, Real x, Real y, Real z) {
+    if (x > b.x_max) b.x_max = x;
+    if (x < b.x_min) b.x_min = x;
+    if (y > b.y_max) b.y_max = y;
+    if (y < b.y_min) b.y_min = y;
+    if (z > b.z_max) b.z_max = z;
+    if (z < b.z_min) b.z_min = z;
+  };
+  const Real x0 = fx(u_lo, v_lo), y0 = fy(u_lo, v_lo), z0 = fz(u_lo, v_lo);
+  Box b = {x0, x0, y0, y0, z0, z0};
+  const Real du = (u_hi - u_lo) / s.steps_u, dv = (v_hi - v_lo) / s.steps_v;
+  const Real u_end = u_hi + (u_hi - u_lo) / (Real(2.0) * s.steps_u);
+  const Real v_end = v_hi + (v_hi - v_lo) / (Real(2.0) * s.steps_v);
+  for (Real u = u_lo + du; u <= u_end; u += du)
+    for (Real v = v_lo + dv; v <= v_end; v += dv)
+      for (const auto& [a, c] : {std::pair{u, v}, {u - du, v}, {u, v - dv}, {u - du, v - dv}}) {
+        const Real x = fx(a, c), y = fy(a, c), z = fz(a, c);
+        fold(b, x, y, z);
+      }
+  return b;
+}
+
+// Zeros of both signs on either side of a row and a column, and NaN on a band
+// of rows: which zero ends in the box depends on the order corners are folded in.
+Real zeros_x(Real, Real v) { return v > Real(0.3) ? Real(0) : -Real(0); }
+Real zeros_y(Real u, Real v) { return std::floor(v * 37) == 9 ? nan : (u < Real(0.6) ? -Real(0) : Real(0)); }
+Real zeros_z(Real u, Real v) { return u * v - v; }
+// 1 at a u (v) that is none of the columns' (rows') values, u_lo (v_lo) and
+// the values stepped to from it: a corner a unit in the last place off a grid
+// line shows in the box.
+std::set<Real> grid_us, grid_vs;
+Real off_grid_x(Real u, Real) { return grid_us.count(u) ? 0 : 1; }
+Real off_grid_y(Real, Real v) { return grid_vs.count(v) ? 0 : 1; }
+std::set<Real> stepped(Real lo, Real hi, Real steps) {
+  std::set<Real> values = {lo};
+  const Real d = (hi - lo) / steps, end = hi + (hi - lo) / (Real(2.0) * steps);
+  for (Real t = lo + d; t <= end; t += d) values.insert(t);
+  return values;
+}
+
+TEST(SurfaceBoundsTest, SameBoxAsEveryCornerFoldedInTurnOnAnyThreads) {
+  struct Grid {
+    Real steps_u, steps_v;
+  };
+  // Inexact steps (u - du off the last column), and columns of several blocks of rows.
+  int off_grid = 0;  // grids with corners off their lines: the case must arise
+  for (const Grid g : {Grid{10, 6}, Grid{7, 700}, Grid{Real(3.3), 1031}}) {
+    surfkit::view_state = surfkit::ViewState{};
+    surfkit::view_state.steps_u = g.steps_u;
+    surfkit::view_state.steps_v = g.steps_v;
+    grid_us = stepped(0, 1, g.steps_u);
+    grid_vs = stepped(-Real(0.1), 1, g.steps_v);
+    for (const auto& [fx, fy] : {std::pair<SurfaceFn, SurfaceFn>{zeros_x, zeros_y}, {zeros_y, zeros_x}, {off_grid_x, off_grid_y}}) {
+      const Box want = folded_corners(fx, fy, zeros_z, 0, 1, -Real(0.1), 1);
+      if (fx == off_grid_x) off_grid += (want.x_max == 1) + (want.y_max == 1);
+      for (int threads : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << g.steps_u << " x " << g.steps_v << ", " << threads << " threads");
+        surfkit::set_worker_threads(threads);
+        Box b;
+        surfkit::surface_bounds(fx, fy, zeros_z, 0, 1, -Real(0.1), 1, b);
+        surfkit::set_worker_threads(1);
+        const Real got[6] = {b.x_min, b.x_max, b.y_min, b.y_max, b.z_min, b.z_max};
+        const Real wanted[6] = {want.x_min, want.x_max, want.y_min, want.y_max, want.z_min, want.z_max};
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(0, std::memcmp(&got[i], &wanted[i], 10)) << "field " << i;
+      }
+    }
+  }
+  EXPECT_GT(off_grid, 0);
 }
 
 // ---- Scan values ------------------------------------------------------------

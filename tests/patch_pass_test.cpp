@@ -137,7 +137,7 @@ struct GridCase {
   Real steps_u, steps_v;
 };
 
-// Grids around the pass's batch of 256 patches per surface.
+// Grids around the pass's blocks: up to 256 patches of one column, a longer column shared among several.
 const GridCase kGrids[] = {
     {"demo_grid_several_batches", 50, 50},
     {"exactly_one_batch", 16, 16},

@@ -143,7 +143,7 @@ TEST(SceneFileTest, LayersOfEveryKind) {
                            "center = [10, 20.5]\nsteps = [3, 4]\nsample_step = 0.25\n"
                            "[[layers]]\nkind = \"intersection\"\nsurfaces = [\"t\", \"s\"]\nv = [0, 0.5]\n"
                            "[[layers]]\nkind = \"axes\"\nlength = -4\nlabel_color = 7\n"
-                           "[[layers]]\nkind = \"point\"\nx = 1\nz = \"pi\"\ncolor = 12\n");
+                           "[[layers]]\nkind = \"point\"\nx = 1\nz = \"pi\"\ncolor = 12\nhidden = false\n");
   ASSERT_EQ(scene.layers.size(), 6u);
   const SceneLayer& one = scene.layers[0];
   EXPECT_EQ(one.kind, LayerKind::shaded);
@@ -189,10 +189,12 @@ TEST(SceneFileTest, LayersOfEveryKind) {
   EXPECT_EQ(point.point.y, 0);
   EXPECT_TRUE(same_bits(point.point.z, Real(3.141592653589793)));
   EXPECT_EQ(point.color, 12);
+  EXPECT_FALSE(point.hidden);
+  EXPECT_TRUE(wire.hidden && meet.hidden) << "hidden where covered unless told otherwise";
 }
 
 TEST(SceneFileTest, OverridesReplaceValuesByKeyPath) {
-  const std::string text = "[constants]\nr = 1\n[view]\nscale = 5\n" + surface_s +
+  const std::string text = "[constants]\nr = 1\n[view]\nscale = 5\ncamera = \"classic\"\n" + surface_s +
                            "[[layers]]\nkind = \"wire\"\nsurface = \"s\"\ncolor = \"red\"\n"
                            "[[layers]]\nkind = \"point\"\n";
   SceneInput input;
@@ -203,6 +205,7 @@ TEST(SceneFileTest, OverridesReplaceValuesByKeyPath) {
   EXPECT_EQ(scene.view.direction.x, 1);
   EXPECT_EQ(scene.view.direction.y, 0);
   EXPECT_EQ(scene.view.scale, 5);
+  EXPECT_EQ(scene.view.camera, CameraKind::classic) << "a new direction keeps the scene's camera";
   EXPECT_EQ(evaluate_formula(scene.surfaces[0].z, 3, 4), 24) << "the new constant is used";
   EXPECT_EQ(scene.layers[0].color, 1);
   EXPECT_EQ(scene.layers[1].point.x, 2);

@@ -135,6 +135,30 @@ TEST(SceneLimitsTest, TextsAndFormulasTooLongAreRefused) {
   EXPECT_EQ(too_long, std::vector<std::string>{"t.toml:6:5: surfaces.s.x: formula too long (65537 bytes; at most 65536)"});
 }
 
+// A layer's work is bounded as a whole, not only curve by curve: the mesh of
+// 20,002 curves of 8 x 10^6 samples each (hours) is refused, as are two
+// surfaces shaded at the grid limit; one surface at the grid limit is within.
+TEST(SceneLimitsTest, ALayersWorkIsBoundedAsAWhole) {
+  const std::string wire = "[[layers]]\nkind = \"wire\"\nsurface = \"s\"\nsteps = [10000, 10000]\nsample_step = 1.25e-7\n";
+  const std::vector<std::string> mesh = errors_of(surface_s + wire);
+  ASSERT_EQ(mesh.size(), 1u);
+  EXPECT_EQ(mesh[0].rfind("t.toml:7:1: layers[0]: too much work for one layer (16001", 0), 0u) << mesh[0];
+
+  const std::string two = "[surfaces.t]\nx = \"u\"\ny = \"v\"\nz = \"0\"\nu = [0, 1]\nv = [0, 1]\n";
+  const std::string shaded = "[[layers]]\nkind = \"shaded\"\nsteps = [10000, 10000]\n";
+  const std::vector<std::string> both = errors_of(surface_s + two + shaded + "surfaces = [\"s\", \"t\"]\n");
+  ASSERT_EQ(both.size(), 1u);
+  EXPECT_NE(both[0].find("too much work for one layer (200000000 samples; at most 100000000)"), std::string::npos)
+      << both[0];
+  Scene scene;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(load_scene_text(surface_s + shaded + "surface = \"s\"\n", "t.toml", {}, scene, errors)) << errors.at(0);
+  const LayerWork work = layer_work(scene, scene.layers.at(0));
+  EXPECT_EQ(work.patches, 1e8);
+  EXPECT_EQ(work.file_bytes, 38e8);
+  EXPECT_GT(work.file_bytes, layer_warning_bytes);
+}
+
 // A scene is often someone else's: the files it names stay inside the output
 // directory. What the user types (--set, as -o) is the user's own.
 TEST(SceneLimitsTest, NamesASceneGivesStayInTheOutputDirectory) {

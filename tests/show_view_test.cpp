@@ -9,6 +9,10 @@
 #include <sstream>
 #include <string>
 
+#include <fstream>
+
+#include <surfkit/scene/scene.h>
+#include "support/fixtures.h"
 #include "tools/show_view.h"
 
 namespace {
@@ -145,6 +149,42 @@ TEST(ShowViewTest, TitleNamesTheView) {
   restore_view(view);
   turn_view(view, -26.565051177077994, -24.094842552110702);  // about 0, 0: no "-0.0"
   EXPECT_EQ("demo — az 0.0° el 0.0° zoom 1.00 — 3 ms", view_title("demo", view, 3.4));
+}
+
+// A scene with the classic camera is shown with it until the first turn, which
+// moves to the square camera (a turned classic view can be squeezed flat); the
+// title says which, and the view file names it, so that --view draws the same.
+TEST(ShowViewTest, TheFirstTurnOfAClassicSceneMovesToTheSquareCamera) {
+  const surfkit_test::ScratchDir dir;
+  const std::string scene_text =
+      "[view]\ncamera = \"classic\"\n[surfaces.s]\nx = \"u\"\ny = \"v\"\nz = \"0\"\nu = [0, 1]\nv = [0, 1]\n";
+  // The camera a render draws with once the view file is laid over the scene.
+  auto camera_of = [&](const ShownView& view) {
+    std::ofstream("view.toml") << view_file_text(view);
+    surfkit::Scene scene;
+    std::vector<std::string> errors;
+    surfkit::SceneInput input;
+    input.view_file = "view.toml";
+    EXPECT_TRUE(surfkit::load_scene_text(scene_text, "t.toml", input, scene, errors))
+        << (errors.empty() ? "" : errors[0]);
+    return scene.view.camera;
+  };
+  ShownView view = demo_view();
+  view.scene_classic = true;
+  EXPECT_EQ("demo — az 26.6° el 24.1° zoom 1.00 — classic camera — 5 ms", view_title("demo", view, 5));
+  EXPECT_EQ(surfkit::CameraKind::classic, camera_of(view));
+  zoom_view(view, 1);
+  EXPECT_TRUE(shows_classic_camera(view)) << "a zoom is no turn";
+  turn_view(view, 5, 0);
+  EXPECT_EQ("demo — az 31.6° el 24.1° zoom 1.10 — square camera — 5 ms", view_title("demo", view, 5));
+  EXPECT_EQ(surfkit::CameraKind::square, camera_of(view));
+  restore_view(view);
+  EXPECT_TRUE(shows_classic_camera(view));
+  EXPECT_EQ(surfkit::CameraKind::classic, camera_of(view));
+
+  ShownView square = demo_view();  // a square scene says nothing of its camera
+  EXPECT_EQ("demo — az 26.6° el 24.1° zoom 1.00 — 5 ms", view_title("demo", square, 5));
+  EXPECT_EQ(surfkit::CameraKind::square, camera_of(square));
 }
 
 }  // namespace

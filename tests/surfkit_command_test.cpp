@@ -17,8 +17,11 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <surfkit/scene/scene.h>
 
 #include "support/directory.h"
 #include "support/fixtures.h"
@@ -84,7 +87,7 @@ std::vector<std::string> lines(const std::string& text) {
 
 void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-// A small scene that draws: one surface, a wire mesh, the image OUT.IMG.
+// A small scene that draws on the screen: one surface, a wire mesh, the image OUT.IMG.
 const std::string surface_part =
     "[surfaces.s]\n"  // line 1
     "x = \"u\"\n"     // 2
@@ -98,7 +101,8 @@ const std::string layer_part =
     "surface = \"s\"\n";
 const std::string output_part =
     "[output]\n"
-    "image = \"OUT\"\n";
+    "image = \"OUT\"\n"
+    "renderer = \"screen\"\n";
 const std::string good_scene = surface_part + layer_part + output_part;
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -167,6 +171,13 @@ std::vector<BadInput> bad_inputs() {
        "different ends"},
       {"zero view direction", "[view]\ndirection = [0, 0, 0]\n" + good_scene, {}, "bad.toml:2:13:", "direction"},
       {"sample step of zero", "[view]\nsample_step = 0\n" + good_scene, {}, "bad.toml:2:15:", "sample_step"},
+      {"hidden that is not true or false", replaced(good_scene, "surface = \"s\"\n", "surface = \"s\"\nhidden = 1\n"),
+       {}, "bad.toml:10:10:", "layers[0].hidden must be true or false"},
+      {"styles fewer than the surfaces",
+       surface_part + "[[layers]]\nkind = \"shaded\"\nsurfaces = [\"s\", \"s\", \"s\"]\nstyles = [{}, {}]\n", {},
+       "bad.toml:10:10:", "layers[0].styles must be an array of 3 style tables"},
+      {"no surfaces in a shaded layer", surface_part + "[[layers]]\nkind = \"shaded\"\nsurfaces = []\n", {},
+       "bad.toml:9:12:", "layers[0].surfaces must be an array of 1 to 21 surface names"},
       {"unknown colour", replaced(good_scene, "surface = \"s\"\n", "surface = \"s\"\ncolor = \"purple\"\n"), {},
        "bad.toml:10:9:", "layers[0].color: unknown colour 'purple'"},
       {"a constant's formula at fault", "[constants]\nr = \"2*q\"\n" + good_scene, {}, "bad.toml:2:8:",
@@ -188,7 +199,7 @@ std::vector<BadInput> bad_inputs() {
       {"a key of 50000 parts", "a" + repeated(".a", 49999) + " = 1\n", {}, "bad.toml:1:129:", "nested too deeply"},
       {"an override's key of 50000 parts", good_scene, {"--set", "a" + repeated(".a", 49999) + "=1"}, "--set 'a.a",
        "', column 129: nested too deeply"},
-      {"a scene's PNG outside the directory", good_scene + "png = \"../x.png\"\n", {}, "bad.toml:12:7:",
+      {"a scene's PNG outside the directory", good_scene + "png = \"../x.png\"\n", {}, "bad.toml:13:7:",
        "leads out of the output directory"},
       {"the PNG over the scene", good_scene, {"-o", "bad.toml"}, "cannot write 'bad.toml' (the PNG)",
        "it is the scene file 'bad.toml'"},
@@ -283,6 +294,23 @@ TEST_F(SurfkitCommandTest, RenderWritesTheNamedFilesQuietly) {
   EXPECT_EQ(be32(20), 960);
 }
 
+TEST_F(SurfkitCommandTest, TheScaleReachesItsLimitAndNoFurther) {
+  write_text("scene.toml", good_scene);
+  const std::string limit = std::to_string(surfkit::png_scale_limit);
+  const CommandRun at_limit = run_surfkit({"render", "scene.toml", "-o", "big.png", "--scale", limit});
+  EXPECT_EQ(at_limit.status, 0) << at_limit.err;
+  const std::vector<unsigned char> png = read_file("big.png");
+  ASSERT_GT(png.size(), 24u);
+  auto be32 = [&](std::size_t at) { return png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]; };
+  EXPECT_EQ(be32(16), 640 * surfkit::png_scale_limit);
+  EXPECT_EQ(be32(20), 480 * surfkit::png_scale_limit);
+  const CommandRun beyond =
+      run_surfkit({"render", "scene.toml", "-o", "over.png", "--scale", std::to_string(surfkit::png_scale_limit + 1)});
+  EXPECT_EQ(beyond.status, 2);
+  EXPECT_NE(beyond.err.find("--scale"), std::string::npos) << beyond.err;
+  EXPECT_FALSE(std::filesystem::exists("over.png"));
+}
+
 // A shaded layer that names no files draws its patch and settings files in a
 // private directory of TMPDIR, removed at the end: asked only for a PNG, the
 // render leaves only the PNG.
@@ -350,9 +378,22 @@ TEST_F(SurfkitCommandTest, CheckAndShowWriteNothing) {
     SCOPED_TRACE(args[0]);
     const CommandRun run = run_surfkit(args);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out + run.err, "");
+    // check tells each layer's work: the mesh's 2 x 41 curves (steps 40) of 51 samples (0.02 over [0, 1]).
+    EXPECT_EQ(run.out + run.err, args[0] == "check" ? "surfkit: layers[0] at scene.toml:7:1, wire: 4182 samples\n" : "");
     EXPECT_EQ(directory_names(), std::vector<std::string>{"scene.toml"});
   }
+}
+
+// A layer that would write a patch file of gigabytes is drawn, but check warns.
+TEST_F(SurfkitCommandTest, CheckWarnsOfAPatchFileOverAGigabyte) {
+  write_text("scene.toml", surface_part + "[[layers]]\nkind = \"shaded\"\nsurface = \"s\"\nfiles = \"BIG\"\n"
+                                          "steps = [6000, 5000]\n");
+  const CommandRun run = run_surfkit({"check", "scene.toml"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(lines(run.err), (std::vector<std::string>{
+                                "surfkit: layers[0] at scene.toml:7:1, shaded: 30000000 patches, a patch file of "
+                                "1140000000 bytes, 30000000 samples",
+                                "surfkit: warning: layers[0] writes a patch file of 1.1 GB (more than 1 GB)"}));
 }
 
 TEST_F(SurfkitCommandTest, AFailedWriteWhileDrawingIsStatusOne) {
@@ -468,13 +509,20 @@ TEST_F(SurfkitCommandTest, CurveRefusesAMissingLayerAndAnUnknownFormat) {
 // [2, 1, 0] the tracer's passes find only part of it.
 TEST_F(SurfkitCommandTest, CheckWarnsWhereAStartMissesWhatTheSearchFinds) {
   const std::string scene = std::string(SURFKIT_EXAMPLE_SCENES) + "/sphere.toml";
+  // Beside each layer's work ("surfkit: layers[N] at ..."), the curves' account.
+  const auto curve_lines = [](const std::string& err) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines(err))
+      if (line.rfind("surfkit: layers[", 0) != 0) out.push_back(line);
+    return out;
+  };
   CommandRun run = run_surfkit({"check", scene});
   EXPECT_EQ(run.status, 0);
-  ASSERT_EQ(lines(run.err).size(), 1u) << run.err;
+  ASSERT_EQ(curve_lines(run.err).size(), 1u) << run.err;
   EXPECT_NE(run.err.find("intersection 0 of sphere and plane: "), std::string::npos) << run.err;
   run = run_surfkit({"check", scene, "--set", "layers.1.start=[2, 1, 0]"});
   EXPECT_EQ(run.status, 0) << "a warning informs; the scene is not at fault";
-  const std::vector<std::string> said = lines(run.err);
+  const std::vector<std::string> said = curve_lines(run.err);
   ASSERT_EQ(said.size(), 2u) << run.err;
   EXPECT_NE(said[1].find("sphere.toml:39:1: warning: the start [2, 1, 0] draws "), std::string::npos) << said[1];
   EXPECT_NE(said[1].find("leave 'start' out"), std::string::npos) << said[1];

@@ -43,6 +43,9 @@ int load_scene_for_command(const std::string& path, const surfkit::SceneInput& i
 // Graphics mode on a cleared screen; a window only where allowed and possible.
 void start_graphics(bool window_allowed);
 
+// "WIDTHxHEIGHT", each from 16 to 8192, into width and height; false when not.
+bool parse_figure_size(const std::string& text, int& width, int& height);
+
 // The threads option's check: 0 (every CPU) or a count up to the toolkit's limit.
 CLI::Validator thread_count();
 

@@ -25,6 +25,17 @@ void start_graphics(bool window_allowed) {
   surfkit::initgraph(&driver, &mode, "");
 }
 
+bool parse_figure_size(const std::string& text, int& width, int& height) {
+  const std::size_t x = text.find('x');
+  if (x == std::string::npos || x == 0 || x + 1 >= text.size() || x > 4 || text.size() - x - 1 > 4) return false;
+  for (std::size_t k = 0; k < text.size(); ++k)
+    if (k != x && (text[k] < '0' || text[k] > '9')) return false;
+  width = std::stoi(text.substr(0, x));
+  height = std::stoi(text.substr(x + 1));
+  return width >= surfkit::figure_side_min && width <= surfkit::figure_side_limit &&
+         height >= surfkit::figure_side_min && height <= surfkit::figure_side_limit;
+}
+
 CLI::Validator thread_count() {
   return CLI::Range(0, surfkit::render_thread_limit).description("0 (every CPU the process may use) or a count");
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include <surfkit/figure/figure.h>
 #include <surfkit/platform/graphics.h>
 #include "tools/command.h"
 
@@ -72,15 +73,41 @@ struct Options {
   std::vector<std::string> sets;
   int threads = 0;
   std::string view;
+  std::string size;  // "WxH" for a figure; "" for the scene's
   bool quiet = false;
 };
 
 void report_curve(const std::string& line, void*) { complain(exit_done, line); }
 
+// A figure scene: drawn by the figure renderer, its PNG the figure.
+int run_figure(const Options& options, surfkit::Scene& scene) {
+  surfkit::FigureView view;
+  view.threads = options.threads;
+  if (!options.size.empty() && !parse_figure_size(options.size, view.width, view.height))
+    return complain(exit_usage, "--size must be WIDTHxHEIGHT, each from 16 to 8192, not '" + options.size + "'");
+  if (options.scale != 0) return complain(exit_usage, "--scale enlarges the screen's pixels; a figure takes --size");
+  if (!scene.output.png.empty())
+    if (std::string problem = surfkit::check_output_file(scene.output.png, true); !problem.empty())
+      return complain(exit_usage, problem);
+  surfkit::FigureModel model;
+  if (surfkit::Status s = surfkit::build_figure_model(scene, view, model); !s) return complain(exit_failed, s.message());
+  if (!options.quiet)
+    for (const std::string& line : model.curve_reports)
+      if (!line.empty()) report_curve(line, nullptr);
+  surfkit::RgbImage image;
+  if (surfkit::Status s = surfkit::render_figure_model(model, view.threads, image); !s)
+    return complain(exit_failed, s.message());
+  if (scene.output.png.empty()) return exit_done;
+  surfkit::Status saved = surfkit::save_figure_png(image, scene.output.png);
+  return saved ? exit_done : complain(exit_failed, saved.message());
+}
+
 int run(const Options& options) {
   surfkit::Scene scene;
   if (const int status = load_scene_for_command(options.scene, {options.sets, options.view}, scene)) return status;
   if (!options.png.empty()) scene.output.png = options.png;
+  if (scene.output.renderer == surfkit::SceneRenderer::figure) return run_figure(options, scene);
+  if (!options.size.empty()) return complain(exit_usage, "--size sizes a figure; this scene draws the screen");
   if (options.scale != 0) {
     if (scene.output.png.empty())
       return complain(exit_usage, "--scale sizes a PNG, and there is none: give -o FILE.png or [output] png");
@@ -114,14 +141,16 @@ Subcommand add_render_command(CLI::App& surfkit) {
       "render", "Draw a scene headless and write the files it names, relative to the current directory");
   app->add_option("scene", options->scene, "The scene file (TOML)")->required();
   app->add_option("-o,--output", options->png, "Also write the screen as this PNG");
-  app->add_option("--scale", options->scale, "Enlarge each pixel of the PNG to N x N (1 to 16)")
-      ->check(CLI::Range(1, 16));
+  app->add_option("--scale", options->scale,
+                  "Enlarge each pixel of the PNG to N x N (1 to " + std::to_string(surfkit::png_scale_limit) + ")")
+      ->check(CLI::Range(1, surfkit::png_scale_limit));
   app->add_option("--set", options->sets, "Override a value by its TOML key path, as in view.scale=30 (repeatable)")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app->add_option("--threads", options->threads, "Worker threads (default 0: every CPU the process may use)")
       ->check(thread_count());
   app->add_option("--view", options->view, "Lay the [view] table of this file over the scene's");
+  app->add_option("--size", options->size, "A figure's size as WIDTHxHEIGHT (16 to 8192 each)");
   app->add_flag("-q,--quiet", options->quiet, "Print no account of the intersection layers on standard error");
   return {app, [options] { return run(*options); }};
 }

@@ -26,6 +26,7 @@ ShownView held_view(const surfkit::SceneView& own) {
   view.direction_exact = is_double(own.direction.x) && is_double(own.direction.y) && is_double(own.direction.z);
   view.scale_exact = is_double(own.scale);
   view.eye_distance_exact = is_double(own.eye_distance);
+  view.scene_classic = own.camera == surfkit::CameraKind::classic;
   return view;
 }
 
@@ -39,6 +40,9 @@ surfkit::ViewOverride view_override(const ShownView& view) {
   o.scale = view.scale;
   o.has_eye_distance = view.eye_steps != 0;
   o.eye_distance = view.eye_distance;
+  // A turned view has unit, orthogonal axes whatever camera the scene asked for.
+  o.has_camera = view.turned;
+  o.camera = surfkit::CameraKind::square;
   return o;
 }
 

@@ -99,18 +99,22 @@ double shown_elevation(const ShownView& view) { return view.scene_elevation + vi
 
 double shown_zoom(const ShownView& view) { return view.scale / view.scene_scale; }
 
+bool shows_classic_camera(const ShownView& view) { return view.scene_classic && !view.turned; }
+
 // To one decimal, never "-0.0".
 double tenths(double x) { return std::round(x * 10) / 10 + 0.0; }
 
 std::string view_title(const std::string& name, const ShownView& view, double ms) {
   char text[160];
-  std::snprintf(text, sizeof text, " — az %.1f° el %.1f° zoom %.2f — %.0f ms", tenths(shown_azimuth(view)),
-                tenths(shown_elevation(view)), shown_zoom(view), ms);
+  const char* camera = !view.scene_classic ? "" : view.turned ? " — square camera" : " — classic camera";
+  std::snprintf(text, sizeof text, " — az %.1f° el %.1f° zoom %.2f%s — %.0f ms", tenths(shown_azimuth(view)),
+                tenths(shown_elevation(view)), shown_zoom(view), camera, ms);
   return name + text;
 }
 
 std::string view_file_text(const ShownView& view) {
   std::string text = "[view]\n";
+  text += shows_classic_camera(view) ? "camera = \"classic\"\n" : "camera = \"square\"\n";
   // A scene's own value that is not a double is left to the scene: no digits hold it.
   if (view.turned || view.direction_exact)
     text += "direction = [" + number(view.direction[0]) + ", " + number(view.direction[1]) + ", " +

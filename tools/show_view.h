@@ -23,6 +23,9 @@ struct ShownView {
   bool direction_exact = true, scale_exact = true, eye_distance_exact = true;
   double scene_azimuth = 0, scene_elevation = 0;  // degrees, of scene_direction
   double length = 0;                              // |scene_direction|, kept by every turn
+  // The scene's own camera is the classic one: shown until the first turn, and
+  // again after a restore; a turned view is always the square camera's.
+  bool scene_classic = false;
 
   // What the controls did: degrees added to the scene's azimuth and elevation
   // (sums of whole and half degrees, exact), and 10% steps of scale and eye.
@@ -52,10 +55,13 @@ void restore_view(ShownView& view);
 double shown_azimuth(const ShownView& view);    // degrees, -180 to 180
 double shown_elevation(const ShownView& view);  // degrees
 double shown_zoom(const ShownView& view);       // scale over the scene's
+bool shows_classic_camera(const ShownView& view);  // the scene's classic camera, not yet turned
 
-// "NAME — az A° el E° zoom Z — T ms"
+// "NAME — az A° el E° zoom Z — T ms"; for a scene whose camera is the classic
+// one, "— classic camera —" before the time, and "— square camera —" once turned.
 std::string view_title(const std::string& name, const ShownView& view, double ms);
-// The [view] table of the view shown, every number with 17 significant digits.
+// The [view] table of the view shown, its camera named, every number with 17
+// significant digits.
 std::string view_file_text(const ShownView& view);
 // One line of the frame log: the frame's number, its view and drawing time.
 std::string frame_log_line(long frame, const ShownView& view, double ms);

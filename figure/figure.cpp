@@ -1,0 +1,16 @@
+// figure.cpp: render_figure: the model, its raster, then the annotations.
+#include <surfkit/figure/figure.h>
+
+namespace surfkit {
+
+Status render_figure(const Scene& scene, const FigureView& view, RgbImage& out) {
+  FigureModel model;
+  if (Status s = build_figure_model(scene, view, model); !s) return s;
+  return render_figure_model(model, view.threads, out);
+}
+
+Status render_figure_model(const FigureModel& model, int threads, RgbImage& out) {
+  return rasterize_figure(model, threads, out);
+}
+
+}  // namespace surfkit

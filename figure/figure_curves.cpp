@@ -1,0 +1,155 @@
+// figure_curves.cpp: meshes, wires, axes, points and intersection curves as
+// the figure's lines and dots.
+#include <surfkit/figure/figure_curves.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <surfkit/figure/figure_intersection.h>
+
+namespace surfkit {
+
+namespace {
+
+void to_float(const SceneColor& c, float out[3]) {
+  out[0] = c.r / 255.0f;
+  out[1] = c.g / 255.0f;
+  out[2] = c.b / 255.0f;
+}
+
+double width_or(double given, double fallback) { return given > 0 ? given : fallback; }
+
+}  // namespace
+
+void FigureCurves::polyline(const std::vector<Vec3>& points, const float rgb[3], double width_px, int layer) {
+  FigureLine line;
+  for (int c = 0; c < 3; ++c) line.rgb[c] = rgb[c];
+  line.width_px = width_px;
+  line.layer = layer;
+  line.hidden = hidden_;
+  auto flush = [&] {
+    if (line.points.size() >= 2) model_.lines.push_back(line);
+    line.points.clear();
+  };
+  for (const Vec3& p : points) {
+    ProjectedVertex v;
+    projector_.project(p, v);
+    if (!v.valid) {
+      flush();
+      continue;
+    }
+    line.points.push_back(v.vertex);
+  }
+  flush();
+}
+
+void FigureCurves::mesh_lines(const FigureGrid& grid, const SceneFigureStyle& style, int layer) {
+  float rgb[3];
+  to_float(style.mesh_color, rgb);
+  const double width = mesh_width * unit_;
+  std::vector<Vec3> points;
+  for (int j = 0; j < grid.nv; ++j) {
+    points.clear();
+    for (int i = 0; i < grid.nu; ++i) points.push_back(grid.at(i, j));
+    polyline(points, rgb, width, layer);
+  }
+  for (int i = 0; i < grid.nu; ++i) {
+    points.clear();
+    for (int j = 0; j < grid.nv; ++j) points.push_back(grid.at(i, j));
+    polyline(points, rgb, width, layer);
+  }
+}
+
+void FigureCurves::wire(const SceneLayer& layer, int index) {
+  const std::vector<int> surfaces = layer_surfaces(layer);
+  if (surfaces.empty()) return;
+  const SceneSurface& s = scene_.surfaces[static_cast<std::size_t>(surfaces[0])];
+  int su = 0, sv = 0;
+  layer_steps(scene_, layer, su, sv);
+  const Real sample = layer.has_sample_step ? layer.sample_step : scene_.view.sample_step;
+  float rgb[3];
+  to_float(layer.figure_color, rgb);
+  const double width = width_or(layer.line_width, wire_width) * unit_;
+  auto samples_over = [&](Real lo, Real hi) {
+    const Real n = std::ceil(std::fabs(hi - lo) / sample);
+    return static_cast<int>(std::clamp(n, Real(1), Real(figure_curve_samples_limit)));
+  };
+  std::vector<Vec3> points;
+  // Curves of constant v, then of constant u, at the grid's values.
+  const int nu_samples = samples_over(s.u_min, s.u_max), nv_samples = samples_over(s.v_min, s.v_max);
+  for (int j = 0; j <= sv; ++j) {
+    const Real v = j == sv ? s.v_max : s.v_min + j * ((s.v_max - s.v_min) / sv);
+    points.clear();
+    for (int m = 0; m <= nu_samples; ++m) {
+      const Real u = m == nu_samples ? s.u_max : s.u_min + m * ((s.u_max - s.u_min) / nu_samples);
+      points.push_back(figure_surface_point(s, u, v));
+    }
+    polyline(points, rgb, width, index);
+  }
+  for (int i = 0; i <= su; ++i) {
+    const Real u = i == su ? s.u_max : s.u_min + i * ((s.u_max - s.u_min) / su);
+    points.clear();
+    for (int m = 0; m <= nv_samples; ++m) {
+      const Real v = m == nv_samples ? s.v_max : s.v_min + m * ((s.v_max - s.v_min) / nv_samples);
+      points.push_back(figure_surface_point(s, u, v));
+    }
+    polyline(points, rgb, width, index);
+  }
+}
+
+Status FigureCurves::intersection(const SceneLayer& layer, int index) {
+  float rgb[3];
+  to_float(layer.figure_color, rgb);
+  const double width = width_or(layer.line_width, intersection_width) * unit_;
+  std::vector<std::vector<Vec3>> branches;
+  std::string report;
+  if (Status s = figure_intersection_points(scene_, layer, branches, report); !s) return s;
+  // As the screen reports only the layers it searches, those without a start.
+  model_.curve_reports.push_back(layer.has_start ? std::string() : report);
+  for (const auto& branch : branches) {
+    if (branch.size() == 1) {
+      ProjectedVertex v;
+      projector_.project(branch[0], v);
+      if (v.valid) model_.points.push_back({v.vertex, {rgb[0], rgb[1], rgb[2]}, width / 2, layer.hidden, index});
+      continue;
+    }
+    polyline(branch, rgb, width, index);
+  }
+  return {};
+}
+
+Status FigureCurves::layer(const SceneLayer& layer, int index) {
+  hidden_ = layer.hidden || layer.kind == LayerKind::axes;
+  float rgb[3];
+  to_float(layer.figure_color, rgb);
+  switch (layer.kind) {
+    case LayerKind::wire: wire(layer, index); break;
+    case LayerKind::intersection: return intersection(layer, index);
+    case LayerKind::axes: {
+      const Real l = layer.axis_length;
+      const Vec3 ends[3] = {{l, 0, 0}, {0, l, 0}, {0, 0, l}};
+      const char* names[3] = {"x", "y", "z"};
+      const double width = width_or(layer.line_width, axes_width) * unit_;
+      for (int k = 0; k < 3; ++k) {
+        polyline({{0, 0, 0}, ends[k]}, rgb, width, index);
+        ProjectedVertex v;
+        projector_.project(ends[k], v);
+        if (v.valid) model_.annotations.labels_3d.push_back({names[k], v.vertex, {rgb[0], rgb[1], rgb[2]}});
+      }
+      break;
+    }
+    case LayerKind::point: {
+      ProjectedVertex v;
+      projector_.project(layer.point, v);
+      if (v.valid)
+        model_.points.push_back(
+            {v.vertex, {rgb[0], rgb[1], rgb[2]}, width_or(layer.line_width, point_radius) * unit_, layer.hidden,
+             index});
+      break;
+    }
+    case LayerKind::shaded: break;
+  }
+  return {};
+}
+
+}  // namespace surfkit

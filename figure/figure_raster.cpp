@@ -1,0 +1,441 @@
+// figure_raster.cpp: a figure model into pixels. The picture is cut into tiles
+// drawn in parallel, each with its own sample buffer: every triangle is
+// rasterised into a depth buffer of `samples` points a pixel, with vertices
+// snapped to 1/256 pixel and integer edge functions under one fill rule, so
+// a sample on an edge two triangles share belongs to exactly one of them.
+// Each pixel is shaded once per triangle it shows, the samples averaged in
+// linear light; lines and dots are then laid over, antialiased, and hidden
+// where a surface's samples lie nearer. Every value depends on the pixel's
+// place alone, never on the tile or thread that drew it.
+#include <surfkit/figure/figure.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <thread>
+
+#include <surfkit/figure/color_map.h>
+#include <surfkit/platform/workers.h>
+
+namespace surfkit {
+
+namespace {
+
+constexpr int tile_size = 32;
+constexpr int sub_bits = 8;
+constexpr std::int64_t sub_unit = 1 << sub_bits;  // sub-pixel steps a pixel
+// Vertices farther than this from the picture (in pixels) are not rasterised:
+// edge functions then stay well inside 64 bits.
+constexpr double coordinate_limit = 131072;
+// How far (a share of the box's diagonal) a line may lie behind a surface and
+// still show: a curve on a surface lies off its flat patches by their sag.
+constexpr double line_depth_slack = 0.005;
+constexpr float empty_depth = -1;
+constexpr int srgb_table_size = 16384;
+
+struct SamplePattern {
+  int count = 0;
+  int ox[figure_samples_limit] = {}, oy[figure_samples_limit] = {};  // sub-pixel offsets in [0, sub_unit)
+};
+
+// A rank-1 lattice: sample s at ((s + 1/2) / n, (s * g mod n + 1/2) / n), g the
+// generator (coprime to n) whose points lie farthest apart, wrapping around.
+SamplePattern sample_pattern(int n) {
+  SamplePattern p;
+  p.count = n;
+  int best_g = 1;
+  long best = -1;
+  for (int g = 1; g < n; ++g) {
+    int a = n, b = g;
+    while (b) a %= b, std::swap(a, b);
+    if (a != 1) continue;
+    long nearest = -1;
+    for (int s = 1; s < n; ++s) {
+      const long dx = std::min(s, n - s), dy0 = (static_cast<long>(s) * g) % n, dy = std::min(dy0, n - dy0);
+      const long d = dx * dx + dy * dy;
+      if (nearest < 0 || d < nearest) nearest = d;
+    }
+    if (nearest > best) best = nearest, best_g = g;
+  }
+  for (int s = 0; s < n; ++s) {
+    p.ox[s] = static_cast<int>(((2 * s + 1) * sub_unit) / (2 * n));
+    p.oy[s] = static_cast<int>(((2 * ((static_cast<long>(s) * best_g) % n) + 1) * sub_unit) / (2 * n));
+  }
+  return p;
+}
+
+struct Triangle {
+  std::int64_t a[3], b[3], c[3];  // edge e: E(X, Y) = a X + b Y + c, >= 0 inside
+  bool inclusive[3];              // whether E = 0 counts as inside
+  double area2;                   // twice the area, sub-pixel units squared
+  double w0, wx, wy;              // nearness at pixel point (x, y): w0 + wx x + wy y
+  float lin[3][3];                // vertex colours, linear light
+  int x0, x1, y0, y1;             // pixels touched, inclusive, inside the picture
+  int cover;                      // samples of a pixel it may cover (opacity)
+  int surface;
+};
+
+// A line or a dot: its segments in one list, drawn as one stroke.
+struct Stroke {
+  float lin[3];
+  double half_width;
+  double alpha_width;  // lines thinner than a pixel are drawn 1 px wide, fainter
+  bool hidden;
+};
+struct Segment {
+  int stroke;
+  double x0, y0, w0, x1, y1, w1;  // ends in pixels and their nearness
+};
+
+struct Frame {
+  int width = 0, height = 0, tiles_x = 0, tiles_y = 0;
+  SamplePattern pattern;
+  float background[3];
+  std::vector<Triangle> triangles;
+  std::vector<Stroke> strokes;
+  std::vector<Segment> segments;
+  std::vector<std::vector<int>> tile_triangles, tile_segments;
+  double line_slack = 0;  // nearness
+  std::vector<std::uint8_t> srgb_table;
+};
+
+double nearness_scale(double w_min, double w_max) { return w_max > w_min ? 0.9 / (w_max - w_min) : 1; }
+
+void bin(Frame& f, std::vector<std::vector<int>>& bins, int index, double x0, double y0, double x1, double y1) {
+  const int tx0 = std::max(0, static_cast<int>(std::floor(x0)) / tile_size);
+  const int ty0 = std::max(0, static_cast<int>(std::floor(y0)) / tile_size);
+  const int tx1 = std::min(f.tiles_x - 1, static_cast<int>(std::floor(x1)) / tile_size);
+  const int ty1 = std::min(f.tiles_y - 1, static_cast<int>(std::floor(y1)) / tile_size);
+  for (int ty = ty0; ty <= ty1; ++ty)
+    for (int tx = tx0; tx <= tx1; ++tx) bins[static_cast<std::size_t>(ty * f.tiles_x + tx)].push_back(index);
+}
+
+void set_up(const FigureModel& model, Frame& f) {
+  f.width = model.width;
+  f.height = model.height;
+  f.tiles_x = (f.width + tile_size - 1) / tile_size;
+  f.tiles_y = (f.height + tile_size - 1) / tile_size;
+  f.pattern = sample_pattern(std::clamp(model.samples, 1, figure_samples_limit));
+  for (int c = 0; c < 3; ++c) f.background[c] = srgb_to_linear(model.background[c]);
+  f.srgb_table.resize(srgb_table_size + 1);
+  for (int k = 0; k <= srgb_table_size; ++k)
+    f.srgb_table[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(
+        std::lround(255.0 * linear_to_srgb(static_cast<float>(k) / srgb_table_size)));
+  const std::size_t tiles = static_cast<std::size_t>(f.tiles_x) * static_cast<std::size_t>(f.tiles_y);
+  f.tile_triangles.assign(tiles, {});
+  f.tile_segments.assign(tiles, {});
+
+  // Nearness 1/depth is affine in the picture for flat triangles; mapped to
+  // [0.05, 0.95] over the model's range it keeps float's precision.
+  double w_min = 0, w_max = 0;
+  bool any = false;
+  auto fold = [&](const FigureVertex& v) {
+    if (!(v.depth > 0)) return;
+    const double w = 1 / v.depth;
+    if (!any) w_min = w_max = w, any = true;
+    w_min = std::min(w_min, w), w_max = std::max(w_max, w);
+  };
+  for (const FigureTriangle& t : model.triangles)
+    for (const FigureVertex& v : t.v) fold(v);
+  for (const FigureLine& l : model.lines)
+    for (const FigureVertex& v : l.points) fold(v);
+  for (const FigurePoint& p : model.points) fold(p.at);
+  const double k = nearness_scale(w_min, w_max);
+  auto nearness = [&](double depth) { return 0.05 + (1 / depth - w_min) * k; };
+  {
+    const Box& b = model.annotations.bounds;
+    const double diag = std::sqrt(static_cast<double>((b.x_max - b.x_min) * (b.x_max - b.x_min) +
+                                                      (b.y_max - b.y_min) * (b.y_max - b.y_min) +
+                                                      (b.z_max - b.z_min) * (b.z_max - b.z_min)));
+    const double mid = any ? 2 / (w_min + w_max) : 1;
+    f.line_slack = line_depth_slack * diag / (mid * mid) * k;
+  }
+
+  for (const FigureTriangle& t : model.triangles) {
+    Triangle r;
+    std::int64_t x[3], y[3];
+    bool usable = true;
+    for (int i = 0; i < 3; ++i) {
+      const FigureVertex& v = t.v[i];
+      if (!(std::fabs(v.x) < coordinate_limit && std::fabs(v.y) < coordinate_limit && v.depth > 0)) usable = false;
+    }
+    if (!usable) continue;
+    int order[3] = {0, 1, 2};
+    for (int i = 0; i < 3; ++i) {
+      x[i] = std::llround(t.v[i].x * sub_unit);
+      y[i] = std::llround(t.v[i].y * sub_unit);
+    }
+    std::int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+    if (area == 0) continue;
+    if (area < 0) {
+      std::swap(order[1], order[2]);
+      std::swap(x[1], x[2]);
+      std::swap(y[1], y[2]);
+      area = -area;
+    }
+    r.area2 = static_cast<double>(area);
+    for (int e = 0; e < 3; ++e) {
+      const int p = e, q = (e + 1) % 3;
+      r.a[e] = -(y[q] - y[p]);
+      r.b[e] = x[q] - x[p];
+      r.c[e] = -(r.a[e] * x[p] + r.b[e] * y[p]);
+      r.inclusive[e] = r.a[e] > 0 || (r.a[e] == 0 && r.b[e] > 0);
+    }
+    // Nearness plane through the snapped vertices, in pixels.
+    double px[3], py[3], pw[3];
+    for (int i = 0; i < 3; ++i) {
+      px[i] = static_cast<double>(x[i]) / sub_unit;
+      py[i] = static_cast<double>(y[i]) / sub_unit;
+      pw[i] = nearness(t.v[order[i]].depth);
+      for (int c = 0; c < 3; ++c) r.lin[i][c] = srgb_to_linear(t.v[order[i]].rgb[c]);
+    }
+    const double d = (px[1] - px[0]) * (py[2] - py[0]) - (py[1] - py[0]) * (px[2] - px[0]);
+    r.wx = ((pw[1] - pw[0]) * (py[2] - py[0]) - (py[1] - py[0]) * (pw[2] - pw[0])) / d;
+    r.wy = ((px[1] - px[0]) * (pw[2] - pw[0]) - (pw[1] - pw[0]) * (px[2] - px[0])) / d;
+    r.w0 = pw[0] - r.wx * px[0] - r.wy * py[0];
+    const std::int64_t xmin = std::min({x[0], x[1], x[2]}), xmax = std::max({x[0], x[1], x[2]});
+    const std::int64_t ymin = std::min({y[0], y[1], y[2]}), ymax = std::max({y[0], y[1], y[2]});
+    r.x0 = static_cast<int>(std::max<std::int64_t>(0, xmin >> sub_bits));
+    r.y0 = static_cast<int>(std::max<std::int64_t>(0, ymin >> sub_bits));
+    r.x1 = static_cast<int>(std::min<std::int64_t>(f.width - 1, xmax >> sub_bits));
+    r.y1 = static_cast<int>(std::min<std::int64_t>(f.height - 1, ymax >> sub_bits));
+    if (r.x0 > r.x1 || r.y0 > r.y1) continue;
+    r.cover = static_cast<int>(std::lround(std::clamp(t.opacity, 0.0f, 1.0f) * f.pattern.count));
+    if (r.cover == 0) continue;
+    r.surface = t.surface;
+    const int index = static_cast<int>(f.triangles.size());
+    f.triangles.push_back(r);
+    bin(f, f.tile_triangles, index, r.x0, r.y0, r.x1 + 0.5, r.y1 + 0.5);
+  }
+
+  auto add_stroke = [&](const float rgb[3], double width, bool hidden) {
+    Stroke s;
+    for (int c = 0; c < 3; ++c) s.lin[c] = srgb_to_linear(rgb[c]);
+    s.half_width = std::max(width, 1.0) / 2;
+    s.alpha_width = std::min(std::max(width, 0.0), 1.0);
+    s.hidden = hidden;
+    f.strokes.push_back(s);
+    return static_cast<int>(f.strokes.size()) - 1;
+  };
+  auto add_segment = [&](int stroke, const FigureVertex& p, const FigureVertex& q) {
+    if (!(std::fabs(p.x) < coordinate_limit && std::fabs(p.y) < coordinate_limit && std::fabs(q.x) < coordinate_limit &&
+          std::fabs(q.y) < coordinate_limit && p.depth > 0 && q.depth > 0))
+      return;
+    const double reach = f.strokes[static_cast<std::size_t>(stroke)].half_width + 1;
+    const int index = static_cast<int>(f.segments.size());
+    f.segments.push_back({stroke, p.x, p.y, nearness(p.depth), q.x, q.y, nearness(q.depth)});
+    bin(f, f.tile_segments, index, std::min(p.x, q.x) - reach, std::min(p.y, q.y) - reach,
+        std::max(p.x, q.x) + reach, std::max(p.y, q.y) + reach);
+  };
+  for (const FigureLine& l : model.lines) {
+    const int stroke = add_stroke(l.rgb, l.width_px, l.hidden);
+    for (std::size_t k = 0; k + 1 < l.points.size(); ++k) add_segment(stroke, l.points[k], l.points[k + 1]);
+  }
+  for (const FigurePoint& p : model.points) add_segment(add_stroke(p.rgb, 2 * p.radius_px, p.hidden), p.at, p.at);
+}
+
+// One thread's buffers for one tile at a time.
+struct TileWork {
+  std::vector<float> depth;    // tile pixels x samples
+  std::vector<int> owner;      // triangle of each sample, -1 for none
+  std::vector<float> color;    // linear, 3 a pixel
+  std::vector<float> coverage; // one stroke's alpha a pixel
+};
+
+void draw_triangles(const Frame& f, int tx0, int ty0, int tw, int th, const std::vector<int>& list, TileWork& w) {
+  const int n = f.pattern.count;
+  std::int64_t offset[3][figure_samples_limit];
+  double depth_offset[figure_samples_limit];
+  for (int index : list) {
+    const Triangle& t = f.triangles[static_cast<std::size_t>(index)];
+    const int x0 = std::max(t.x0, tx0), x1 = std::min(t.x1, tx0 + tw - 1);
+    const int y0 = std::max(t.y0, ty0), y1 = std::min(t.y1, ty0 + th - 1);
+    if (x0 > x1 || y0 > y1) continue;
+    std::int64_t lo[3], hi[3];
+    for (int e = 0; e < 3; ++e) {
+      lo[e] = hi[e] = t.a[e] * f.pattern.ox[0] + t.b[e] * f.pattern.oy[0];
+      for (int s = 0; s < n; ++s) {
+        offset[e][s] = t.a[e] * f.pattern.ox[s] + t.b[e] * f.pattern.oy[s] - (t.inclusive[e] ? 0 : 1);
+        lo[e] = std::min(lo[e], offset[e][s]);
+        hi[e] = std::max(hi[e], offset[e][s]);
+      }
+    }
+    for (int s = 0; s < n; ++s)
+      depth_offset[s] = (t.wx * f.pattern.ox[s] + t.wy * f.pattern.oy[s]) / static_cast<double>(sub_unit);
+    const bool opaque = t.cover >= n;
+    for (int py = y0; py <= y1; ++py) {
+      for (int px = x0; px <= x1; ++px) {
+        std::int64_t edge[3];
+        bool outside = false, all_in = true;
+        for (int e = 0; e < 3; ++e) {
+          edge[e] = t.a[e] * (px * sub_unit) + t.b[e] * (py * sub_unit) + t.c[e];
+          if (edge[e] + hi[e] < 0) outside = true;
+          if (edge[e] + lo[e] < 0) all_in = false;
+        }
+        if (outside) continue;
+        const double w_pixel = t.w0 + t.wx * px + t.wy * py;
+        const std::size_t base = (static_cast<std::size_t>(py - ty0) * tile_size + (px - tx0)) * n;
+        // Which samples the opacity lets it cover: a turn of the pattern by
+        // pixel and surface, so layered surfaces show through each other.
+        const int turn = opaque ? 0 : static_cast<int>((static_cast<unsigned>(px) * 7u + static_cast<unsigned>(py) * 11u +
+                                                        static_cast<unsigned>(t.surface) * 5u) % static_cast<unsigned>(n));
+        for (int s = 0; s < n; ++s) {
+          if (!all_in && (edge[0] + offset[0][s] < 0 || edge[1] + offset[1][s] < 0 || edge[2] + offset[2][s] < 0))
+            continue;
+          if (!opaque && (s + turn) % n >= t.cover) continue;
+          const float depth = static_cast<float>(w_pixel + depth_offset[s]);
+          if (depth > w.depth[base + s]) {
+            w.depth[base + s] = depth;
+            w.owner[base + s] = index;
+          }
+        }
+      }
+    }
+  }
+}
+
+void resolve(const Frame& f, int tx0, int ty0, int tw, int th, TileWork& w) {
+  const int n = f.pattern.count;
+  int ids[figure_samples_limit], counts[figure_samples_limit];
+  for (int y = 0; y < th; ++y)
+    for (int x = 0; x < tw; ++x) {
+      const std::size_t pixel = static_cast<std::size_t>(y) * tile_size + x;
+      const std::size_t base = pixel * n;
+      int distinct = 0, empty = 0;
+      for (int s = 0; s < n; ++s) {
+        const int id = w.owner[base + s];
+        if (id < 0) {
+          ++empty;
+          continue;
+        }
+        int k = 0;
+        while (k < distinct && ids[k] != id) ++k;
+        if (k == distinct) ids[distinct] = id, counts[distinct] = 0, ++distinct;
+        ++counts[k];
+      }
+      double sum[3] = {f.background[0] * static_cast<double>(empty), f.background[1] * static_cast<double>(empty),
+                       f.background[2] * static_cast<double>(empty)};
+      const std::int64_t X = static_cast<std::int64_t>(tx0 + x) * sub_unit + sub_unit / 2;
+      const std::int64_t Y = static_cast<std::int64_t>(ty0 + y) * sub_unit + sub_unit / 2;
+      for (int k = 0; k < distinct; ++k) {
+        const Triangle& t = f.triangles[static_cast<std::size_t>(ids[k])];
+        // Weights at the pixel's centre, held inside the triangle.
+        double bary[3];
+        double total = 0;
+        for (int e = 0; e < 3; ++e) {
+          const double value = static_cast<double>(t.a[e] * X + t.b[e] * Y + t.c[e]) / t.area2;
+          bary[(e + 2) % 3] = std::clamp(value, 0.0, 1.0);
+        }
+        total = bary[0] + bary[1] + bary[2];
+        if (!(total > 0)) bary[0] = bary[1] = bary[2] = 1, total = 3;
+        for (int c = 0; c < 3; ++c)
+          sum[c] += counts[k] * (bary[0] * t.lin[0][c] + bary[1] * t.lin[1][c] + bary[2] * t.lin[2][c]) / total;
+      }
+      for (int c = 0; c < 3; ++c) w.color[pixel * 3 + c] = static_cast<float>(sum[c] / n);
+    }
+}
+
+// The share of a pixel's samples behind nearness w (or empty).
+double visible_share(const Frame& f, const TileWork& work, std::size_t pixel, double w) {
+  const int n = f.pattern.count;
+  const std::size_t base = pixel * n;
+  int shown = 0;
+  const float limit = static_cast<float>(w + f.line_slack);
+  for (int s = 0; s < n; ++s)
+    if (work.depth[base + s] <= limit) ++shown;
+  return static_cast<double>(shown) / n;
+}
+
+void draw_strokes(const Frame& f, int tx0, int ty0, int tw, int th, const std::vector<int>& list, TileWork& w) {
+  std::size_t k = 0;
+  while (k < list.size()) {
+    const int stroke_index = f.segments[static_cast<std::size_t>(list[k])].stroke;
+    const Stroke& stroke = f.strokes[static_cast<std::size_t>(stroke_index)];
+    int bx0 = tw, by0 = th, bx1 = -1, by1 = -1;
+    for (; k < list.size() && f.segments[static_cast<std::size_t>(list[k])].stroke == stroke_index; ++k) {
+      const Segment& s = f.segments[static_cast<std::size_t>(list[k])];
+      const double reach = stroke.half_width + 1;
+      const int x0 = std::max(0, static_cast<int>(std::floor(std::min(s.x0, s.x1) - reach)) - tx0);
+      const int y0 = std::max(0, static_cast<int>(std::floor(std::min(s.y0, s.y1) - reach)) - ty0);
+      const int x1 = std::min(tw - 1, static_cast<int>(std::floor(std::max(s.x0, s.x1) + reach)) - tx0);
+      const int y1 = std::min(th - 1, static_cast<int>(std::floor(std::max(s.y0, s.y1) + reach)) - ty0);
+      const double dx = s.x1 - s.x0, dy = s.y1 - s.y0, len2 = dx * dx + dy * dy;
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+          const double cx = tx0 + x + 0.5, cy = ty0 + y + 0.5;
+          double t = len2 > 0 ? ((cx - s.x0) * dx + (cy - s.y0) * dy) / len2 : 0;
+          t = std::clamp(t, 0.0, 1.0);
+          const double ex = s.x0 + t * dx - cx, ey = s.y0 + t * dy - cy;
+          const double d = std::sqrt(ex * ex + ey * ey);
+          double alpha = std::clamp(stroke.half_width + 0.5 - d, 0.0, 1.0) * stroke.alpha_width;
+          if (alpha <= 0) continue;
+          const std::size_t pixel = static_cast<std::size_t>(y) * tile_size + x;
+          if (stroke.hidden) alpha *= visible_share(f, w, pixel, s.w0 + t * (s.w1 - s.w0));
+          float& cov = w.coverage[pixel];
+          if (alpha > cov) cov = static_cast<float>(alpha);
+          bx0 = std::min(bx0, x), by0 = std::min(by0, y), bx1 = std::max(bx1, x), by1 = std::max(by1, y);
+        }
+    }
+    for (int y = by0; y <= by1; ++y)
+      for (int x = bx0; x <= bx1; ++x) {
+        const std::size_t pixel = static_cast<std::size_t>(y) * tile_size + x;
+        const float a = w.coverage[pixel];
+        if (a <= 0) continue;
+        for (int c = 0; c < 3; ++c) w.color[pixel * 3 + c] = w.color[pixel * 3 + c] * (1 - a) + stroke.lin[c] * a;
+        w.coverage[pixel] = 0;
+      }
+  }
+}
+
+void draw_tile(const Frame& f, int tile, TileWork& w, RgbImage& out) {
+  const int n = f.pattern.count;
+  const int tx0 = (tile % f.tiles_x) * tile_size, ty0 = (tile / f.tiles_x) * tile_size;
+  const int tw = std::min(tile_size, f.width - tx0), th = std::min(tile_size, f.height - ty0);
+  std::fill(w.depth.begin(), w.depth.end(), empty_depth);
+  std::fill(w.owner.begin(), w.owner.end(), -1);
+  draw_triangles(f, tx0, ty0, tw, th, f.tile_triangles[static_cast<std::size_t>(tile)], w);
+  resolve(f, tx0, ty0, tw, th, w);
+  draw_strokes(f, tx0, ty0, tw, th, f.tile_segments[static_cast<std::size_t>(tile)], w);
+  (void)n;
+  for (int y = 0; y < th; ++y) {
+    std::uint8_t* row = out.rgb.data() + (static_cast<std::size_t>(ty0 + y) * f.width + tx0) * 3;
+    for (int x = 0; x < tw; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const float v = std::clamp(w.color[(static_cast<std::size_t>(y) * tile_size + x) * 3 + c], 0.0f, 1.0f);
+        row[x * 3 + c] = f.srgb_table[static_cast<std::size_t>(std::lround(v * srgb_table_size))];
+      }
+  }
+}
+
+}  // namespace
+
+Status rasterize_figure(const FigureModel& model, int threads, RgbImage& out) {
+  if (model.width < 1 || model.height < 1 || model.width > figure_side_limit || model.height > figure_side_limit)
+    return Status::failure("a figure's size must be from 1 to 8192 pixels a side");
+  Frame f;
+  set_up(model, f);
+  out.width = f.width;
+  out.height = f.height;
+  out.rgb.assign(static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height) * 3, 0);
+  const int tiles = f.tiles_x * f.tiles_y;
+  int count = threads > 0 ? threads : hardware_threads();
+  count = std::clamp(count, 1, std::min(tiles, render_thread_limit));
+  std::atomic<int> next{0};
+  auto run = [&] {
+    TileWork w;
+    const std::size_t pixels = static_cast<std::size_t>(tile_size) * tile_size;
+    w.depth.resize(pixels * static_cast<std::size_t>(f.pattern.count));
+    w.owner.resize(pixels * static_cast<std::size_t>(f.pattern.count));
+    w.color.resize(pixels * 3);
+    w.coverage.assign(pixels, 0);
+    for (int tile = next++; tile < tiles; tile = next++) draw_tile(f, tile, w, out);
+  };
+  std::vector<std::thread> helpers;
+  for (int k = 1; k < count; ++k) helpers.emplace_back(run);
+  run();
+  for (std::thread& t : helpers) t.join();
+  return {};
+}
+
+}  // namespace surfkit
