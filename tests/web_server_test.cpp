@@ -33,7 +33,7 @@ TEST(WebRequest, ReadsEachParameterOrSaysWhatIsWrong) {
   const std::vector<Case> cases = {
       {{{"w", "640"}, {"h", "480"}, {"token", "x"}}, ""},
       {{{"w", "16"}, {"h", "4096"}, {"dir", "1,0,-0.5"}, {"zoom", "-60"}, {"client", "a-Z_9"}, {"seq", "9007199254740992"}}, ""},
-      {{{"h", "480"}}, "w and h go together"},
+      {{{"h", "480"}}, "size is missing"},
       {{}, "size is missing"},
       {{{"w", "15"}, {"h", "480"}}, "w must be"},
       {{{"w", "640"}, {"h", "4097"}}, "h must be"},
@@ -59,7 +59,7 @@ TEST(WebRequest, ReadsEachParameterOrSaysWhatIsWrong) {
     std::string shown;
     for (const auto& [k, v] : c.params) shown += k + "=" + v + "&";
     surfkit::WebViewRequest request;
-    const std::string problem = surfkit::read_web_view_request(c.params, true, request);
+    const std::string problem = surfkit::read_web_view_request(c.params, request);
     if (*c.problem == '\0')
       EXPECT_EQ(problem, "") << shown;
     else
@@ -73,13 +73,12 @@ TEST(WebRequest, NumbersReadBackToTheSameBitsAsTheirShortestForm) {
   const double x = 0.1 + 0.2, y = -4.9406564584124654e-324, z = 1.0 / 3;
   surfkit::WebViewRequest request;
   ASSERT_EQ(surfkit::read_web_view_request(
-                {{"dir", "0.30000000000000004,-5e-324,0.3333333333333333"}, {"w", "64"}, {"h", "64"}}, true, request),
+                {{"dir", "0.30000000000000004,-5e-324,0.3333333333333333"}, {"w", "64"}, {"h", "64"}}, request),
             "");
   ASSERT_TRUE(request.has_direction);
   EXPECT_EQ(std::memcmp(&request.direction[0], &x, sizeof x), 0);
   EXPECT_EQ(std::memcmp(&request.direction[1], &y, sizeof y), 0);
   EXPECT_EQ(std::memcmp(&request.direction[2], &z, sizeof z), 0);
-  EXPECT_EQ(surfkit::read_web_view_request({}, false, request), "");  // a view file needs no size
 }
 
 TEST(WebToken, IsFreshHexAndComparedWhole) {

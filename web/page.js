@@ -73,8 +73,12 @@
         if (!response.ok) { say(await explain(response), true); return; }
         const blob = await response.blob();
         if (mine <= shown.seq) return;
-        const url = URL.createObjectURL(blob);
-        await new Promise((done) => { picture.onload = picture.onerror = done; picture.src = url; });
+        // Decoded apart, so that a newer frame arriving meanwhile is not held up by it.
+        const url = URL.createObjectURL(blob), decoded = new Image();
+        decoded.src = url;
+        try { await decoded.decode(); } catch { /* shown as it is */ }
+        if (mine <= shown.seq) { URL.revokeObjectURL(url); return; }
+        picture.src = url;
         if (shown.url) URL.revokeObjectURL(shown.url);
         Object.assign(shown, { seq: mine, query, url, ms: performance.now() - started });
         say(`${describe()} — ${shown.ms.toFixed(0)} ms`);

@@ -1,14 +1,11 @@
-// web_frame.cpp: a page's view drawn and written out.
+// web_frame.cpp: a page's view drawn by the figure renderer, and written out.
 #include <surfkit/web/web_frame.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
-#include <surfkit/files/png_file.h>
-#include <surfkit/platform/graphics.h>
-#include <surfkit/view/failure.h>
+#include <surfkit/figure/figure.h>
 
 namespace surfkit {
 
@@ -22,56 +19,60 @@ std::string number(double x) {
   return text;
 }
 
-double view_scale(const Scene& scene, const WebViewRequest& request) {
-  const double base = static_cast<double>(scene.view.scale);
-  return request.zoom_steps == 0 ? base : base * std::pow(web_zoom_step, request.zoom_steps);
+// What zoom steps multiply: the scene's own scale, or where the scene's picture
+// is fitted to its box, the fitted scale of its own view at this size (so that
+// the first step changes the size by one step, and turning keeps it). In
+// pixels per unit at a height of 480, as view.scale; a double, as the view file
+// writes it.
+double zoom_base(const Scene& scene, const WebViewRequest& request) {
+  if (!scene.figure.fit) return static_cast<double>(scene.view.scale);
+  FigureView own;
+  const Camera fitted = figure_camera(scene, own, request.width, request.height);
+  return static_cast<double>(fitted.scale * 480 / request.height);
 }
 
-ViewOverride view_override(const Scene& scene, const WebViewRequest& request) {
-  ViewOverride view;
+double zoomed_scale(const Scene& scene, const WebViewRequest& request) {
+  return zoom_base(scene, request) * std::pow(web_zoom_step, request.zoom_steps);
+}
+
+FigureView figure_view(const Scene& scene, const WebViewRequest& request, int threads) {
+  FigureView view;
+  view.width = request.width;
+  view.height = request.height;
+  view.threads = threads;
   if (request.has_direction) {
-    view.has_direction = true;
-    view.direction = {request.direction[0], request.direction[1], request.direction[2]};
+    view.view.has_direction = true;
+    view.view.direction = {request.direction[0], request.direction[1], request.direction[2]};
   }
   if (request.zoom_steps != 0) {
-    view.has_scale = true;
-    view.scale = view_scale(scene, request);
+    view.view.has_scale = true;
+    view.view.scale = zoomed_scale(scene, request);
   }
   return view;
-}
-
-// The screen is the process's own: one frame at a time draws on it.
-std::mutex& screen_lock() {
-  static std::mutex lock;
-  return lock;
 }
 
 }  // namespace
 
 Status draw_web_frame(const Scene& scene, const WebViewRequest& request, int threads, std::vector<unsigned char>& png) {
-  Scene viewed = scene;
-  if (std::string problem = apply_view_override(viewed, view_override(scene, request)); !problem.empty())
-    return Status::failure(problem);
-  RenderOptions options;
-  options.private_files = true;
-  options.threads = threads;
-  std::lock_guard<std::mutex> lock(screen_lock());
-  int driver = detect_driver, mode = 0;
-  set_window_allowed(false);
-  initgraph(&driver, &mode, "");
-  const SceneStatus drawn = render_scene(viewed, options);
-  if (!drawn.ok) return Status::failure(drawn.message);
-  if (!encode_png_bytes(frame_pixels(), frame_width, frame_height, 1, png))
-    return Status::failure(failure_reason());
-  return {};
+  RgbImage image;
+  if (Status drawn = render_figure(scene, figure_view(scene, request, threads), image); !drawn) return drawn;
+  return encode_figure_png(image, png);
 }
 
 std::string web_view_file_text(const Scene& scene, const WebViewRequest& request) {
-  std::string text = "[view]\n";
+  std::string text;
+  if (request.width > 0) {
+    const std::string size = std::to_string(request.width) + "x" + std::to_string(request.height);
+    text += "# A view of the scene as surfkit serve's page showed it at " + size + ", drawn again by\n";
+    text += "#   surfkit render SCENE --view THIS_FILE --size " + size;
+    if (scene.output.renderer != SceneRenderer::figure) text += " --set output.renderer=figure";
+    text += " -o view.png\n";
+  }
+  text += "[view]\n";
   if (request.has_direction)
     text += "direction = [" + number(request.direction[0]) + ", " + number(request.direction[1]) + ", " +
             number(request.direction[2]) + "]\n";
-  if (request.zoom_steps != 0) text += "scale = " + number(view_scale(scene, request)) + "\n";
+  if (request.zoom_steps != 0) text += "scale = " + number(zoomed_scale(scene, request)) + "\n";
   return text;
 }
 

@@ -49,7 +49,7 @@ bool good_client(std::string_view text) {
 
 }  // namespace
 
-std::string read_web_view_request(const WebParams& params, bool need_size, WebViewRequest& request) {
+std::string read_web_view_request(const WebParams& params, WebViewRequest& request) {
   request = {};
   std::string previous;
   for (const auto& [name, value] : params) {
@@ -86,8 +86,7 @@ std::string read_web_view_request(const WebParams& params, bool need_size, WebVi
       return "unknown parameter '" + name + "'";
     }
   }
-  if (has_width != has_height) return "w and h go together";
-  if (need_size && !has_width) return "the picture's size is missing: give w and h";
+  if (!has_width || !has_height) return "the picture's size is missing: give w and h";
   if (static_cast<long>(request.width) * request.height > web_max_pixels)
     return "the picture may have at most " + std::to_string(web_max_pixels) + " pixels";
   return "";

@@ -4,7 +4,7 @@
 // whatever the locale.
 //
 //   w, h     the picture's size in pixels, each web_min_side .. web_max_side,
-//            together at most web_max_pixels
+//            together at most web_max_pixels; always given
 //   dir      x,y,z: the direction towards the eye; left out, the scene's own
 //   zoom     whole steps of web_zoom_step on the scene's scale, within
 //            +-web_max_zoom_steps; left out, 0
@@ -40,9 +40,8 @@ struct WebViewRequest {
 };
 
 // Fills request from params; "" when every parameter is good, else the first
-// problem in one line. need_size: w and h are required (a frame), else they
-// may be left out (the view file).
-std::string read_web_view_request(const WebParams& params, bool need_size, WebViewRequest& request);
+// problem in one line.
+std::string read_web_view_request(const WebParams& params, WebViewRequest& request);
 
 }  // namespace surfkit
 

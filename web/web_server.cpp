@@ -99,7 +99,7 @@ std::string info_json(const WebServer& server) {
 // A view drawn: a frame of the page (which may be superseded) or a saved PNG.
 void answer_picture(WebServer& server, const httplib::Request& http_request, httplib::Response& response, bool save) {
   WebViewRequest request;
-  if (std::string problem = read_web_view_request(http_request.params, true, request); !problem.empty())
+  if (std::string problem = read_web_view_request(http_request.params, request); !problem.empty())
     return refuse(response, 400, problem);
   if (save) request.client.clear();
   FrameTicket ticket(server.gate, request.client, request.seq);
@@ -121,7 +121,7 @@ void answer_picture(WebServer& server, const httplib::Request& http_request, htt
 
 void answer_view_file(WebServer& server, const httplib::Request& http_request, httplib::Response& response) {
   WebViewRequest request;
-  if (std::string problem = read_web_view_request(http_request.params, false, request); !problem.empty())
+  if (std::string problem = read_web_view_request(http_request.params, request); !problem.empty())
     return refuse(response, 400, problem);
   response.set_header("Content-Disposition", "attachment; filename=\"" + server.name + "-view.toml\"");
   response.set_content(web_view_file_text(server.scene, request), "application/toml; charset=utf-8");

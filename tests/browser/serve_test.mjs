@@ -89,7 +89,13 @@ try {
   if (loaded.status() !== 200 || !loaded.headers()["content-type"].startsWith("text/html"))
     fail(`the page: status ${loaded.status()} ${loaded.headers()["content-type"]}`);
 
-  const settle = () => page.waitForFunction(() => window.surfkitPage && window.surfkitPage.settled(), { timeout: 20000 });
+  const settle = async () => {
+    try {
+      await page.waitForFunction(() => window.surfkitPage && window.surfkitPage.settled(), { timeout: 20000 });
+    } catch (error) {
+      fail(`the page did not settle: ${error.message}; it says '${await page.$eval("#status", (e) => e.textContent)}'`);
+    }
+  };
   // The picture shown: its bytes (as the server sent them) and the view it is of.
   const shown = () => page.evaluate(async () => {
     const bytes = new Uint8Array(await (await fetch(document.getElementById("picture").src)).arrayBuffer());
@@ -115,7 +121,8 @@ try {
   const viewFile = await (await fetch(`${base}save.toml?token=${token}&${after.view}`)).text();
   writeFileSync(join(work, "view.toml"), viewFile);
   const size = /w=(\d+)&h=(\d+)/.exec(after.view);
-  const render = spawnSync(surfkit, ["render", scene, "--view", join(work, "view.toml"), "-o", join(work, "again.png")],
+  const render = spawnSync(surfkit, ["render", scene, "--view", join(work, "view.toml"), "--size", `${size[1]}x${size[2]}`,
+                                     "-o", join(work, "again.png")],
                            { cwd: work, encoding: "utf8" });
   if (render.status !== 0) fail(`surfkit render --view: status ${render.status}: ${render.stderr}`);
   if (!readFileSync(join(work, "again.png")).equals(Buffer.from(after.png, "base64")))

@@ -9,7 +9,7 @@ find_program(SURFKIT_NODE node)
 if(SURFKIT_NODE)
   add_test(NAME browser_serve
            COMMAND ${SURFKIT_NODE} ${PROJECT_SOURCE_DIR}/tests/browser/serve_test.mjs $<TARGET_FILE:surfkit_command>
-                   ${PROJECT_SOURCE_DIR}/examples/scenes/twosurf.toml)
+                   ${PROJECT_SOURCE_DIR}/examples/scenes/sphere.toml)
 else()
   add_test(NAME browser_serve COMMAND ${CMAKE_COMMAND} -E echo "skipped: no node")
   set_tests_properties(browser_serve PROPERTIES SKIP_REGULAR_EXPRESSION "skipped")
