@@ -33,6 +33,12 @@ if(surfkit_type STREQUAL "STATIC_LIBRARY" AND surfkit_links MATCHES "(^|;)tomlpl
   set(SURFKIT_PACKAGE_NEEDS_TOML ON)
 endif()
 
+# And for the annotations' and vector figures' cairo and FreeType.
+set(SURFKIT_PACKAGE_NEEDS_CAIRO OFF)
+if(surfkit_type STREQUAL "STATIC_LIBRARY" AND surfkit_links MATCHES "PkgConfig::SURFKIT_CAIRO_LIBS")
+  set(SURFKIT_PACKAGE_NEEDS_CAIRO ON)
+endif()
+
 install(EXPORT surfkitTargets NAMESPACE surfkit:: DESTINATION ${SURFKIT_PACKAGE_DIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/surfkitConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/surfkitConfig.cmake

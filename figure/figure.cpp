@@ -1,6 +1,8 @@
 // figure.cpp: render_figure: the model, its raster, then the annotations.
 #include <surfkit/figure/figure.h>
 
+#include <surfkit/figure/annotate.h>
+
 namespace surfkit {
 
 Status render_figure(const Scene& scene, const FigureView& view, RgbImage& out) {
@@ -10,7 +12,8 @@ Status render_figure(const Scene& scene, const FigureView& view, RgbImage& out) 
 }
 
 Status render_figure_model(const FigureModel& model, int threads, RgbImage& out) {
-  return rasterize_figure(model, threads, out);
+  if (Status s = rasterize_figure(model, threads, out); !s) return s;
+  return annotate_figure(model, out);
 }
 
 }  // namespace surfkit

@@ -47,6 +47,9 @@ Status encode_figure_png(const RgbImage& image, std::vector<unsigned char>& png)
 // standard output; a regular file by a safe save).
 Status save_figure_png(const RgbImage& image, const std::string& path);
 
+// A figure file's bytes (PNG, SVG, PDF) written to path the same way.
+Status save_figure_bytes(const std::vector<unsigned char>& bytes, const std::string& path);
+
 }  // namespace surfkit
 
 #endif

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <surfkit/figure/annotate_layout.h>
 #include <surfkit/figure/color_map.h>
 #include <surfkit/figure/figure_curves.h>
 #include <surfkit/figure/figure_grid.h>
@@ -14,9 +15,6 @@
 namespace surfkit {
 
 namespace {
-
-// Below this size annotations are left out: no text fits.
-constexpr int annotation_min_width = 160, annotation_min_height = 120;
 
 void to_float(const SceneColor& c, float out[3]) {
   out[0] = c.r / 255.0f;
@@ -149,6 +147,28 @@ struct SurfaceBuilder {
   }
 };
 
+// The model moved and scaled from its camera to `to`, which differs from it in
+// scale and screen centre alone (figure_camera for other margins): depths and
+// light stay as they are.
+void refit(FigureModel& model, const Camera& to) {
+  const Camera& from = model.camera;
+  const double k = static_cast<double>(to.scale / from.scale);
+  const double fx = static_cast<double>(from.screen_cx), fy = static_cast<double>(from.screen_cy);
+  const double tx = static_cast<double>(to.screen_cx), ty = static_cast<double>(to.screen_cy);
+  auto move = [&](FigureVertex& v) {
+    v.x = tx + (v.x - fx) * k;
+    v.y = ty + (v.y - fy) * k;
+  };
+  for (FigureTriangle& t : model.triangles)
+    for (FigureVertex& v : t.v) move(v);
+  for (FigureLine& l : model.lines)
+    for (FigureVertex& v : l.points) move(v);
+  for (FigurePoint& p : model.points) move(p.at);
+  for (FigureLabel& l : model.annotations.labels_3d) move(l.at);
+  for (FigureVertex& v : model.annotations.corners) move(v);
+  model.camera = to;
+}
+
 }  // namespace
 
 Status build_figure_model(const Scene& scene, const FigureView& view, FigureModel& out) {
@@ -171,7 +191,7 @@ Status build_figure_model(const Scene& scene, const FigureView& view, FigureMode
   to_float(scene.figure.background, out.background);
 
   FigureAnnotations& notes = out.annotations;
-  notes.enabled = frame.width >= annotation_min_width && frame.height >= annotation_min_height;
+  notes.enabled = frame.width >= annotate_min_width && frame.height >= annotate_min_height;
   notes.title = scene.figure.title;
   for (int k = 0; k < 3; ++k) notes.labels[k] = scene.figure.labels[k];
   notes.box = scene.figure.box;
@@ -211,6 +231,12 @@ Status build_figure_model(const Scene& scene, const FigureView& view, FigureMode
       if (Status s = curves.layer(layer, layer_index); !s) return s;
     }
   }
+  // Room for the annotations (known once the colour bars are): the margins
+  // tried on the cameras they give, then the picture fitted into them.
+  const FigureLayout layout = layout_figure(out, [&](const FigureMargins& m) {
+    return figure_camera(scene, view, frame.width, frame.height, m);
+  });
+  if (layout.annotated) refit(out, figure_camera(scene, view, frame.width, frame.height, layout.margins));
   return {};
 }
 

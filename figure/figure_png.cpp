@@ -69,7 +69,11 @@ Status encode_figure_png(const RgbImage& image, std::vector<unsigned char>& png_
 Status save_figure_png(const RgbImage& image, const std::string& path) {
   std::vector<unsigned char> bytes;
   if (Status s = encode_figure_png(image, bytes); !s) return s;
-  if (path.empty()) return Status::failure("save_figure_png: no file name given");
+  return save_figure_bytes(bytes, path);
+}
+
+Status save_figure_bytes(const std::vector<unsigned char>& bytes, const std::string& path) {
+  if (path.empty()) return Status::failure("save_figure_bytes: no file name given");
   if (path == "-") {
     std::fflush(stdout);
     std::size_t done = 0;

@@ -22,3 +22,5 @@ if(SURFKIT_HAVE_PNG)
 else()
   message(STATUS "surfkit figures: no libpng, so no figure PNG files (install libpng-dev)")
 endif()
+# The annotations (title, box, ticks, labels, colour bars), through cairo when found.
+include(${CMAKE_CURRENT_LIST_DIR}/annotate.cmake)

@@ -30,6 +30,12 @@ surfkit::Scene load_scene_argument(const pybind11::object& scene, const char* fu
 
 void add_intersection_function(pybind11::module_& m);
 
+// save_figure: a figure scene as PNG, SVG or PDF.
+void add_save_figure_function(pybind11::module_& m);
+
+// animate and the Animation it returns.
+void add_animate_function(pybind11::module_& m);
+
 // Viewer: a scene served as a web page, shown inline in Jupyter.
 void add_viewer_class(pybind11::module_& m);
 

@@ -13,7 +13,7 @@ namespace {
 // f(x) for one of the language's functions. Sine and cosine, the commonest, are
 // called in place rather than through the pointer: inline, with their memo, they
 // cost a fraction of the call.
-inline Real call_function(Real (*f)(Real), Real x) {
+[[gnu::always_inline]] inline Real call_function(Real (*f)(Real), Real x) {
   if (f == real_cos) return real_cos(x);
   if (f == real_sin) return real_sin(x);
   return f(x);
@@ -22,7 +22,7 @@ inline Real call_function(Real (*f)(Real), Real x) {
 // The value of an instruction that pushes one. u and v are picked by a
 // branch, not from an array: copying an 80-bit value through memory in pieces
 // stalls the store-to-load forwarding and cost more than the rest of the call.
-inline Real leaf_value(const FormulaOp& op, Real u, Real v) {
+[[gnu::always_inline]] inline Real leaf_value(const FormulaOp& op, Real u, Real v) {
   switch (op.code) {
     case FormulaCode::variable: return op.variable ? v : u;
     case FormulaCode::function_of_variable: return call_function(op.function, op.variable ? v : u);

@@ -163,11 +163,13 @@ struct SceneFigure {
   bool lighting = true;  // false: lighting = "none", each surface in its flat colour
   int samples = 16;      // depth samples a pixel, 1 .. figure_samples_limit
   bool fit = true;       // true while [view] gives no scale: the picture fits the scene's box
+  double vector_detail = 1;  // SVG and PDF: how finely shades are told apart (more: larger files)
 };
 
 constexpr int figure_side_min = 16;
 constexpr int figure_side_limit = 8192;
 constexpr int figure_samples_limit = 64;
+constexpr double vector_detail_min = 0.05, vector_detail_max = 4;
 
 struct SceneOutput {
   std::string image;  // save_image's base name (".IMG" appended); "" for none

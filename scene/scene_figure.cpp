@@ -215,7 +215,7 @@ void compile_figure_table(const SceneReader& r, const toml::table& root, Scene& 
     r.fail(*node, "figure must be a table ([figure]), not " + toml_kind(*node));
     return;
   }
-  r.known_keys(*t, "[figure]", {"size", "background", "title", "labels", "box", "lighting", "samples"});
+  r.known_keys(*t, "[figure]", {"size", "background", "title", "labels", "box", "lighting", "samples", "vector_detail"});
   SceneFigure& f = scene.figure;
   if (const toml::node* n = t->get("size")) {
     const toml::array* a = n->as_array();
@@ -253,6 +253,15 @@ void compile_figure_table(const SceneReader& r, const toml::table& root, Scene& 
   if (const toml::node* n = t->get("samples")) {
     Real samples = 0;
     if (r.whole(*n, "figure.samples", 1, figure_samples_limit, samples)) f.samples = static_cast<int>(samples);
+  }
+  if (const toml::node* n = t->get("vector_detail")) {
+    Real detail = 0;
+    if (r.number(*n, "figure.vector_detail", detail)) {
+      if (detail >= vector_detail_min && detail <= vector_detail_max)
+        f.vector_detail = static_cast<double>(detail);
+      else
+        r.fail(*n, "figure.vector_detail must be from 0.05 to 4");
+    }
   }
 }
 

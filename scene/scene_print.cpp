@@ -214,6 +214,7 @@ bool scene_text_with_defaults(const std::string& path, const SceneInput& input, 
     fill(*f, "samples", static_cast<std::int64_t>(scene.figure.samples));
     fill(*f, "box", scene.figure.box);
     fill(*f, "lighting", scene.figure.lighting ? "default" : "none");
+    fill(*f, "vector_detail", scene.figure.vector_detail);
     char background[8];
     std::snprintf(background, sizeof background, "#%02x%02x%02x", scene.figure.background.r,
                   scene.figure.background.g, scene.figure.background.b);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <surfkit/figure/figure.h>
+#include <surfkit/vector/vector_figure.h>
 #include <surfkit/platform/graphics.h>
 #include "tools/command.h"
 
@@ -79,7 +80,8 @@ struct Options {
 
 void report_curve(const std::string& line, void*) { complain(exit_done, line); }
 
-// A figure scene: drawn by the figure renderer, its PNG the figure.
+// A figure scene: drawn by the figure renderer, its PNG the figure, or an SVG
+// or PDF of it where the output name ends so.
 int run_figure(const Options& options, surfkit::Scene& scene) {
   surfkit::FigureView view;
   view.threads = options.threads;
@@ -94,6 +96,13 @@ int run_figure(const Options& options, surfkit::Scene& scene) {
   if (!options.quiet)
     for (const std::string& line : model.curve_reports)
       if (!line.empty()) report_curve(line, nullptr);
+  // A name ending in .svg or .pdf asks for the vector figure.
+  if (surfkit::VectorFormat format; surfkit::vector_format_of_path(scene.output.png, format)) {
+    std::vector<unsigned char> bytes;
+    surfkit::Status saved = surfkit::write_vector_figure(model, format, scene.figure.vector_detail, bytes);
+    if (saved) saved = surfkit::save_figure_bytes(bytes, scene.output.png);
+    return saved ? exit_done : complain(exit_failed, saved.message());
+  }
   surfkit::RgbImage image;
   if (surfkit::Status s = surfkit::render_figure_model(model, view.threads, image); !s)
     return complain(exit_failed, s.message());
@@ -140,7 +149,8 @@ Subcommand add_render_command(CLI::App& surfkit) {
   CLI::App* app = surfkit.add_subcommand(
       "render", "Draw a scene headless and write the files it names, relative to the current directory");
   app->add_option("scene", options->scene, "The scene file (TOML)")->required();
-  app->add_option("-o,--output", options->png, "Also write the screen as this PNG");
+  app->add_option("-o,--output", options->png,
+                  "Also write the picture as this PNG (a figure scene: or as SVG or PDF, by the name's .svg or .pdf)");
   app->add_option("--scale", options->scale,
                   "Enlarge each pixel of the PNG to N x N (1 to " + std::to_string(surfkit::png_scale_limit) + ")")
       ->check(CLI::Range(1, surfkit::png_scale_limit));
