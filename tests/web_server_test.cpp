@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <surfkit/scene/scene.h>
+#include <surfkit/vector/vector_figure.h>
 #include <surfkit/web/frame_gate.h>
 #include <surfkit/web/web_request.h>
 #include <surfkit/web/web_server.h>
@@ -254,8 +255,28 @@ TEST_F(WebServerTest, SavesTheViewAsAFileOfItsNumbers) {
   EXPECT_NE(answer.find("filename=\"small-view.toml\""), std::string::npos);
   const std::string body = answer.substr(answer.find("\r\n\r\n") + 4);
   EXPECT_NE(body.find("[view]\ndirection = [0.30000000000000004, -1.0, 2.0]\n"), std::string::npos) << body;
-  // The scale: the scene's own (the toolkit's start value) times 1.1 twice.
+  EXPECT_NE(body.find("--size 64x48"), std::string::npos) << body;
   EXPECT_NE(body.find("scale = "), std::string::npos) << body;
+}
+
+TEST_F(WebServerTest, SavesTheViewAsSvgAndPdf) {
+  struct Case {
+    const char* kind;
+    const char* type;
+    const char* start;
+  };
+  for (const Case& c : {Case{"svg", "image/svg+xml", "<?xml"}, Case{"pdf", "application/pdf", "%PDF-"}}) {
+    const std::string answer =
+        talk(port, get_request(std::string("/save.") + c.kind + "?token=" + token + "&w=64&h=48&dir=1,2,1"));
+    if (!surfkit::vector_figures_available()) {
+      EXPECT_EQ(status_of(answer), 501);
+      continue;
+    }
+    ASSERT_EQ(status_of(answer), 200) << answer.substr(0, 300);
+    EXPECT_NE(answer.find(std::string("Content-Type: ") + c.type), std::string::npos);
+    EXPECT_NE(answer.find(std::string("filename=\"small-view.") + c.kind + "\""), std::string::npos);
+    EXPECT_EQ(answer.substr(answer.find("\r\n\r\n") + 4, 5), c.start);
+  }
 }
 
 TEST(WebServer, EachServerHasItsOwnTokenAndABusyPortIsSaid) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <surfkit/figure/figure.h>
+#include <surfkit/vector/vector_figure.h>
 
 namespace surfkit {
 
@@ -57,6 +58,11 @@ Status draw_web_frame(const Scene& scene, const WebViewRequest& request, int thr
   RgbImage image;
   if (Status drawn = render_figure(scene, figure_view(scene, request, threads), image); !drawn) return drawn;
   return encode_figure_png(image, png);
+}
+
+Status draw_web_vector(const Scene& scene, const WebViewRequest& request, bool svg, std::vector<unsigned char>& bytes) {
+  return render_vector_figure(scene, figure_view(scene, request, 0), svg ? VectorFormat::svg : VectorFormat::pdf,
+                              bytes);
 }
 
 std::string web_view_file_text(const Scene& scene, const WebViewRequest& request) {

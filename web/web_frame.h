@@ -15,6 +15,10 @@ namespace surfkit {
 // figure's (0: every CPU). Safe to call on several threads at once.
 Status draw_web_frame(const Scene& scene, const WebViewRequest& request, int threads, std::vector<unsigned char>& png);
 
+// The same view as a vector figure: svg true for SVG, else PDF. Fails saying
+// so in a build without vector figures (vector_figures_available()).
+Status draw_web_vector(const Scene& scene, const WebViewRequest& request, bool svg, std::vector<unsigned char>& bytes);
+
 // A view file for request: its [view] table, every number with 17 significant
 // digits, which `surfkit render SCENE --view FILE` draws as the page did.
 std::string web_view_file_text(const Scene& scene, const WebViewRequest& request);

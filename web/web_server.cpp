@@ -18,6 +18,7 @@
 
 #include <httplib.h>
 
+#include <surfkit/vector/vector_figure.h>
 #include <surfkit/web/frame_gate.h>
 #include <surfkit/web/web_frame.h>
 #include <surfkit/web/web_page.h>
@@ -96,12 +97,19 @@ std::string info_json(const WebServer& server) {
          ", " + json_number(static_cast<double>(d.y)) + ", " + json_number(static_cast<double>(d.z)) + "]}\n";
 }
 
-// A view drawn: a frame of the page (which may be superseded) or a saved PNG.
-void answer_picture(WebServer& server, const httplib::Request& http_request, httplib::Response& response, bool save) {
+enum class Picture { frame, png, svg, pdf };
+
+// A view drawn: a frame of the page (which a later view of the page may
+// supersede while it waits) or a saved PNG, SVG or PDF.
+void answer_picture(WebServer& server, const httplib::Request& http_request, httplib::Response& response,
+                    Picture kind) {
   WebViewRequest request;
   if (std::string problem = read_web_view_request(http_request.params, request); !problem.empty())
     return refuse(response, 400, problem);
-  if (save) request.client.clear();
+  const bool vector = kind == Picture::svg || kind == Picture::pdf;
+  if (vector && !vector_figures_available())
+    return refuse(response, 501, "this surfkit was built without vector figures (SVG, PDF): cairo was not found");
+  if (kind != Picture::frame) request.client.clear();
   FrameTicket ticket(server.gate, request.client, request.seq);
   switch (ticket.result()) {
     case GateResult::enter: break;
@@ -111,12 +119,18 @@ void answer_picture(WebServer& server, const httplib::Request& http_request, htt
       return refuse(response, 503, "too many pictures are waiting to be drawn; ask again");
     case GateResult::closing: return refuse(response, 503, "the server is stopping");
   }
-  std::vector<unsigned char> png;
-  if (Status drawn = draw_web_frame(server.scene, request, server.options.threads, png); !drawn)
-    return refuse(response, 500, drawn.message());
+  std::vector<unsigned char> bytes;
+  const Status drawn = vector ? draw_web_vector(server.scene, request, kind == Picture::svg, bytes)
+                              : draw_web_frame(server.scene, request, server.options.threads, bytes);
+  if (!drawn) return refuse(response, 500, drawn.message());
+  static constexpr const char* suffix[] = {"png", "png", "svg", "pdf"};
+  static constexpr const char* type[] = {"image/png", "image/png", "image/svg+xml", "application/pdf"};
+  const int k = static_cast<int>(kind);
   response.set_header("X-Surfkit-Seq", std::to_string(request.seq));
-  if (save) response.set_header("Content-Disposition", "attachment; filename=\"" + server.name + "-view.png\"");
-  response.set_content(reinterpret_cast<const char*>(png.data()), png.size(), "image/png");
+  if (kind != Picture::frame)
+    response.set_header("Content-Disposition",
+                        "attachment; filename=\"" + server.name + "-view." + suffix[k] + "\"");
+  response.set_content(reinterpret_cast<const char*>(bytes.data()), bytes.size(), type[k]);
 }
 
 void answer_view_file(WebServer& server, const httplib::Request& http_request, httplib::Response& response) {
@@ -174,16 +188,19 @@ void add_routes(WebServer& server) {
     response.set_content(info_json(server), "application/json");
   });
   http.Get("/frame", [&server](const httplib::Request& request, httplib::Response& response) {
-    answer_picture(server, request, response, false);
+    answer_picture(server, request, response, Picture::frame);
   });
   http.Get("/save.png", [&server](const httplib::Request& request, httplib::Response& response) {
-    answer_picture(server, request, response, true);
+    answer_picture(server, request, response, Picture::png);
+  });
+  http.Get("/save.svg", [&server](const httplib::Request& request, httplib::Response& response) {
+    answer_picture(server, request, response, Picture::svg);
+  });
+  http.Get("/save.pdf", [&server](const httplib::Request& request, httplib::Response& response) {
+    answer_picture(server, request, response, Picture::pdf);
   });
   http.Get("/save.toml", [&server](const httplib::Request& request, httplib::Response& response) {
     answer_view_file(server, request, response);
-  });
-  http.Get("/save.(svg|pdf)", [](const httplib::Request&, httplib::Response& response) {
-    refuse(response, 501, "vector figures (SVG, PDF) are not built into this surfkit yet");
   });
   // A status without a body of its own (404 for an unknown path, 413 for a body
   // too large) is told in a line.

@@ -1,7 +1,7 @@
 // surfkit serve's page in headless chromium, driven with puppeteer-core:
 //   node serve_test.mjs SURFKIT SCENE
 // The picture must change under a drag and equal what `surfkit render --view`
-// draws of the view the page reports; requests without the token are refused;
+// draws of the view the page reports (the saved PDF too); requests without the token are refused;
 // 50 requests at once are all answered and the server lives on; SIGTERM ends it
 // with status 0 and no file left behind. Exit status 77 (skipped) when chromium
 // or the node_modules (npm ci in this folder) are missing.
@@ -127,6 +127,13 @@ try {
   if (render.status !== 0) fail(`surfkit render --view: status ${render.status}: ${render.stderr}`);
   if (!readFileSync(join(work, "again.png")).equals(Buffer.from(after.png, "base64")))
     fail("the picture shown differs from surfkit render --view of the view the page reports");
+
+  // The PDF button's file of the same view, and the command's.
+  const pdf = Buffer.from(await (await fetch(`${base}save.pdf?token=${token}&${after.view}`)).arrayBuffer());
+  const again = spawnSync(surfkit, ["render", scene, "--view", join(work, "view.toml"), "--size", `${size[1]}x${size[2]}`,
+                                    "-o", join(work, "again.pdf")], { cwd: work, encoding: "utf8" });
+  if (again.status !== 0) fail(`surfkit render --view -o again.pdf: status ${again.status}: ${again.stderr}`);
+  if (!readFileSync(join(work, "again.pdf")).equals(pdf)) fail("the saved PDF differs from surfkit render --view's");
 
   // Home brings the scene's own picture back.
   await page.keyboard.press("Home");
