@@ -71,6 +71,7 @@ surface = "s"
 steps = [4000, 4000]
 sample_step = 0.0001
 [output]
+renderer = "screen"
 image = "LAST"
 """
 print("drawing", flush=True)
