@@ -1,4 +1,5 @@
 // paint_patches.cpp: the painter's pass over a sorted patch file, farthest first.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -15,6 +16,19 @@ namespace {
 // A patch with a corner that projects nowhere (NaN or infinite) has no depth
 // or shade: its record stays in the file but paints nothing.
 inline bool paintable(const PatchRecord& r) { return std::isfinite(r.depth) && std::isfinite(r.shade); }
+
+// Half the patch's shorter side on the screen, in world units at its depth: a
+// pixel spans depth / ((eye - plane) * scale) there.
+double flat_slack(const PatchRecord& r) {
+  auto side = [](int ax, int ay, int bx, int by) { return std::hypot(double(bx - ax), double(by - ay)); };
+  const double u = (side(r.x0, r.y0, r.x1, r.y1) + side(r.x2, r.y2, r.x3, r.y3)) / 2;
+  const double v = (side(r.x1, r.y1, r.x2, r.y2) + side(r.x3, r.y3, r.x0, r.y0)) / 2;
+  const double pixel = static_cast<double>(r.depth) /
+                       std::fabs(static_cast<double>((view_state.eye_distance - view_state.plane_distance) *
+                                                     view_state.scale));
+  const double slack = std::max(std::min(u, v), 1.0) / 2 * pixel;
+  return std::isfinite(slack) ? slack : 0;
+}
 
 // Records read a block at a time: read(k, r) as read_patch(file, k, r), for any
 // order of k, with one read of the file for each block it enters.
@@ -57,7 +71,7 @@ void paint_patch_file(FileStream* file, const SurfaceStyle* styles, int style_co
   // painting starts at the last of them, with the same pixels in the end.
   // Not so where an earlier picture may keep it from painting some pixels.
   RecordIndex first = count - 1;
-  const bool all_paint = !(depths && target && target->earlier);
+  const bool all_paint = !(target && target->earlier);
   for (RecordIndex k = 0; all_paint && k < count; ++k) {
     records.read(k, r);
     if (paintable(r) && (triangle_covers_screen(r.x0, r.y0, r.x1, r.y1, r.x2, r.y2) ||
@@ -77,12 +91,11 @@ void paint_patch_file(FileStream* file, const SurfaceStyle* styles, int style_co
     const Word paper = front ? style.front_paper : style.back_paper;
     QuadDepth quad;
     const QuadDepth* depth = nullptr;
-    if (depths && target) {
-      // A record not in the table (none should be) lies flat at its mean depth.
-      const PatchDepths* d = take_patch_depths(*depths, r);
+    if (target) {
+      const PatchDepths* d = depths ? take_patch_depths(*depths, r) : nullptr;
       quad.target = *target;
       for (int i = 0; i < 4; ++i) quad.corner[i] = d ? d->corner[i] : static_cast<double>(r.depth);
-      quad.slack = d ? d->slack : 0;
+      quad.slack = d ? d->slack : flat_slack(r);
       depth = &quad;
     }
     if (shaded)
