@@ -82,7 +82,8 @@ const Drawing behind_the_wall[] = {
      "start = [0.5, 0, 0.5]\ncolor = \"yellow\"\nsample_step = 0.005\n",
      40},
     {"intersection searched",  // no start: each surface over its own rectangle
-     "[[layers]]\nkind = \"intersection\"\nsurfaces = [\"tube\", \"floor\"]\ncolor = \"yellow\"\nsample_step = 0.005\n",
+     "[[layers]]\nkind = \"intersection\"\nsurfaces = [\"tube\", \"floor\"]\ncolor = \"yellow\"\n"
+     "sample_step = 0.005\n",
      40},
     {"wire", "[[layers]]\nkind = \"wire\"\nsurface = \"tube\"\ncolor = \"yellow\"\nsample_step = 0.01\n", 1000},
     {"point", "[[layers]]\nkind = \"point\"\nx = -1\ncolor = \"yellow\"\n", 1},
