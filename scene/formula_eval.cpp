@@ -83,6 +83,7 @@ Real run(const FormulaOp* op, const FormulaOp* end, Real u, Real v) {
 constexpr int kSmallStack = 16;
 
 [[gnu::noinline]] Real run_program(const Formula& formula, Real u, Real v) {
+  if (formula.native) return formula.native(u, v);  // its code is empty, so never the one-instruction path
   const FormulaOp* begin = formula.code.data();
   const FormulaOp* end = begin + formula.code.size();
   if (formula.stack_size <= kSmallStack) return run<kSmallStack>(begin, end, u, v);
@@ -132,6 +133,15 @@ constexpr std::array<SurfaceFn, kFormulaSlots> kSlotFunctions =
 }  // namespace
 
 Real evaluate_formula(const Formula& formula, Real u, Real v) { return evaluate(formula, u, v); }
+
+Formula native_formula(SurfaceFn f) {
+  Formula formula;  // no function: the default formula, NaN
+  if (!f) return formula;
+  formula.code.clear();
+  formula.stack_size = 0;
+  formula.native = f;
+  return formula;
+}
 
 void bind_formula_slot(int slot, const Formula* formula) {
   if (slot < 0 || slot >= kFormulaSlots) return;
