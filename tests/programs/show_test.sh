@@ -146,10 +146,18 @@ case $case_name in
     check_turn "$direction" 10 -5
     [ "$scale" = 25.0 ] && [ "$eye" = 10000.0 ] || fail "scale $scale, eye $eye: not the scene's own"
     cmp -s "$base.IMG" "$plain" && fail "the turned picture is the scene's own"
+    # The title: the view, and for two seconds after s what was saved.
     title=$("$winx" title "$id")
     case $title in
-      "twosurf — az 36.6° el 19.1° zoom 1.00 — "*" ms") ;;
+      "twosurf — az 36.6° el 19.1° zoom 1.00 eye 1.00 — "*" ms — saved $base") ;;
       *) fail "the title is \"$title\"" ;;
+    esac
+    keys Prior
+    sleep 2.5
+    title=$("$winx" title "$id")
+    case $title in
+      "twosurf — az 36.6° el 19.1° zoom 1.00 eye 0.91 — "*" ms") ;;
+      *) fail "after Page Up and two seconds the title is \"$title\"" ;;
     esac
     last_key q
     finish
