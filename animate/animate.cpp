@@ -3,6 +3,7 @@
 #include <surfkit/animate/animate.h>
 #include <surfkit/animate/frame_source.h>
 #include <surfkit/files/safe_save.h>
+#include <surfkit/platform/graphics.h>
 #include <surfkit/platform/workers.h>
 
 #include <algorithm>
@@ -54,16 +55,21 @@ Status animate_scene(const AnimationSource& source, const AnimateOptions& option
   const int frames = base.animation.frames;
   const int threads = options.threads > 0 ? options.threads : hardware_threads();
   const int workers = std::max(1, std::min(threads, frames));
+  const bool figure = animation_draws_figures(first);
+  // Forked before the output is opened and before any encoder starts a thread.
   ScreenFrames screen;
-  if (Status s = screen.start(source, base, workers); !s) return s;
+  if (!figure) {
+    if (Status s = screen.start(source, base, workers); !s) return s;
+  }
 
   SafeSave save;
   FileStream* out = safe_save_begin(options.output.c_str(), save);
   if (!out) return Status::failure("cannot write '" + options.output + "': " + std::strerror(errno));
   EncoderSetup setup;
-  setup.width = 640;
-  setup.height = 480;
-  setup.indexed = true;
+  setup.width = frame_width;
+  setup.height = frame_height;
+  if (figure) animation_figure_size(first, setup.width, setup.height);
+  setup.indexed = !figure;
   setup.frames = frames;
   setup.fps = static_cast<double>(base.animation.fps);
   setup.dither = options.dither;
@@ -72,11 +78,13 @@ Status animate_scene(const AnimationSource& source, const AnimateOptions& option
   std::unique_ptr<FrameEncoder> encoder = make_encoder(format, setup, status);
   if (encoder) {
     int done = 0;
-    status = screen.run(frames_ahead_per_worker * workers, options, [&](AnimationFrame& frame) {
+    const FrameUse use = [&](AnimationFrame& frame) {
       Status s = encoder->add(frame);
       if (s && options.progress) options.progress(++done, frames, options.progress_context);
       return s;
-    });
+    };
+    const int window = frames_ahead_per_worker * workers;
+    status = figure ? draw_figure_frames(source, base, threads, window, options, use) : screen.run(window, options, use);
     if (status) status = encoder->finish();
     encoder.reset();
   }

@@ -17,6 +17,15 @@ Status animation_frame_scene(const AnimationSource& source, const Scene& base, i
 // Takes each frame in order; a failure ends the drawing.
 using FrameUse = std::function<Status(AnimationFrame& frame)>;
 
+// Whether the scene's frames are figures (else the 640x480 screen), and their size.
+bool animation_draws_figures(const Scene& scene);
+void animation_figure_size(const Scene& scene, int& width, int& height);
+
+// Draws a figure scene's frames on `threads` threads, at most `window` frames
+// drawn ahead of the one the use waits for.
+Status draw_figure_frames(const AnimationSource& source, const Scene& base, int threads, int window,
+                          const AnimateOptions& options, const FrameUse& use);
+
 // Draws a screen scene's frames in `workers` child processes, at most `window`
 // frames drawn ahead of the one the use waits for.
 class ScreenFrames {

@@ -9,7 +9,7 @@ option(SURFKIT_ANIMATE_WEBP "Write animated WebP when libwebp is found" ON)
 
 set(animate_dir ${CMAKE_CURRENT_LIST_DIR})
 target_sources(surfkit PRIVATE
-  ${animate_dir}/animate.cpp ${animate_dir}/encoders.cpp ${animate_dir}/frame_plan.cpp
+  ${animate_dir}/animate.cpp ${animate_dir}/encoders.cpp ${animate_dir}/figure_frames.cpp ${animate_dir}/frame_plan.cpp
   ${animate_dir}/median_cut.cpp ${animate_dir}/screen_frames.cpp)
 target_sources(surfkit PUBLIC FILE_SET HEADERS BASE_DIRS ${SURFKIT_INCLUDE_DIR} FILES
   ${SURFKIT_INCLUDE_DIR}/surfkit/animate/animate.h ${SURFKIT_INCLUDE_DIR}/surfkit/animate/frame_plan.h)

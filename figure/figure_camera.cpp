@@ -35,8 +35,8 @@ Camera figure_camera(const Scene& scene, const FigureView& view, int width, int 
   const bool fit = scene.figure.fit && !view.view.has_scale;
   if (!fit) {
     c.scale = v.scale * height / 480;
-    c.screen_cx = Real(width) / 2;
-    c.screen_cy = Real(height) / 2;
+    c.screen_cx = view.has_center ? Real(view.center_x) : Real(width) / 2;
+    c.screen_cy = view.has_center ? Real(view.center_y) : Real(height) / 2;
     return c;
   }
   const Box b = figure_scene_box(scene);

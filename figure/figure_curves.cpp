@@ -31,15 +31,31 @@ void FigureCurves::polyline(const std::vector<Vec3>& points, const float rgb[3],
     if (line.points.size() >= 2) model_.lines.push_back(line);
     line.points.clear();
   };
+  // Points closer than a fraction of a pixel to the last one kept add nothing
+  // a line can show: they are left out (the last of a run is always kept).
+  constexpr double min_gap2 = 0.25 * 0.25;
+  bool pending = false;
+  FigureVertex skipped;
   for (const Vec3& p : points) {
     ProjectedVertex v;
     projector_.project(p, v);
     if (!v.valid) {
+      if (pending) line.points.push_back(skipped), pending = false;
       flush();
       continue;
     }
+    if (!line.points.empty()) {
+      const double dx = v.vertex.x - line.points.back().x, dy = v.vertex.y - line.points.back().y;
+      if (dx * dx + dy * dy < min_gap2) {
+        skipped = v.vertex;
+        pending = true;
+        continue;
+      }
+    }
     line.points.push_back(v.vertex);
+    pending = false;
   }
+  if (pending) line.points.push_back(skipped);
   flush();
 }
 

@@ -4,13 +4,17 @@
 #include <surfkit/figure/figure_model.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <iterator>
+#include <thread>
 
 #include <surfkit/figure/annotate_layout.h>
 #include <surfkit/figure/color_map.h>
 #include <surfkit/figure/figure_curves.h>
 #include <surfkit/figure/figure_grid.h>
 #include <surfkit/figure/figure_light.h>
+#include <surfkit/platform/workers.h>
 
 namespace surfkit {
 
@@ -147,6 +151,32 @@ struct SurfaceBuilder {
   }
 };
 
+// One layer's triangles, lines and dots into part.
+Status build_layer(const Scene& scene, int layer_index, const Projector& projector, const FigureLighting& lighting,
+                   int height, FigureModel& part) {
+  const SceneLayer& layer = scene.layers[static_cast<std::size_t>(layer_index)];
+  FigureCurves curves(scene, projector, height, part);
+  if (layer.kind != LayerKind::shaded) return curves.layer(layer, layer_index);
+  int su = 0, sv = 0;
+  layer_steps(scene, layer, su, sv);
+  const std::vector<int> surfaces = layer_surfaces(layer);
+  for (std::size_t k = 0; k < surfaces.size(); ++k) {
+    const SceneSurface& surface = scene.surfaces[static_cast<std::size_t>(surfaces[k])];
+    FigureGrid grid;
+    if (std::string problem = evaluate_grid(surface, su, sv, grid); !problem.empty())
+      return Status::failure(layer.where + ": " + problem);
+    const SceneFigureStyle style =
+        k < layer.figure_styles.size()
+            ? layer.figure_styles[k]
+            : default_figure_style(k < layer.styles.size() ? layer.styles[k] : SurfaceStyle{0, 0, 15, 0, 15, 0, 255, 85},
+                                   static_cast<int>(k));
+    SurfaceBuilder builder{projector, lighting, part, layer_index, surfaces[k]};
+    builder.build(grid, style);
+    if (style.mesh) curves.mesh(grid, style, layer_index);
+  }
+  return {};
+}
+
 // The model moved and scaled from its camera to `to`, which differs from it in
 // scale and screen centre alone (figure_camera for other margins): depths and
 // light stay as they are.
@@ -206,30 +236,40 @@ Status build_figure_model(const Scene& scene, const FigureView& view, FigureMode
     notes.corners[k] =
         projector.vertex({k & 1 ? b.x_max : b.x_min, k & 2 ? b.y_max : b.y_min, k & 4 ? b.z_max : b.z_min});
 
-  FigureCurves curves(scene, projector, frame.height, out);
-  for (std::size_t li = 0; li < scene.layers.size(); ++li) {
-    const SceneLayer& layer = scene.layers[li];
-    const int layer_index = static_cast<int>(li);
-    if (layer.kind == LayerKind::shaded) {
-      int su = 0, sv = 0;
-      layer_steps(scene, layer, su, sv);
-      const std::vector<int> surfaces = layer_surfaces(layer);
-      for (std::size_t k = 0; k < surfaces.size(); ++k) {
-        const SceneSurface& surface = scene.surfaces[static_cast<std::size_t>(surfaces[k])];
-        FigureGrid grid;
-        if (std::string problem = evaluate_grid(surface, su, sv, grid); !problem.empty())
-          return Status::failure(layer.where + ": " + problem);
-        const SceneFigureStyle style = k < layer.figure_styles.size()
-                                           ? layer.figure_styles[k]
-                                           : default_figure_style(k < layer.styles.size() ? layer.styles[k] : SurfaceStyle{0, 0, 15, 0, 15, 0, 255, 85},
-                                                                  static_cast<int>(k));
-        SurfaceBuilder builder{projector, lighting, out, layer_index, surfaces[k]};
-        builder.build(grid, style);
-        if (style.mesh) curves.mesh(grid, style, layer_index);
-      }
-    } else {
-      if (Status s = curves.layer(layer, layer_index); !s) return s;
-    }
+  // Each layer into a part of its own, on threads of their own; the parts are
+  // then joined in the layers' order, so the model is the same on any count.
+  const std::size_t count = scene.layers.size();
+  std::vector<FigureModel> parts(count);
+  std::vector<Status> results(count);
+  auto build = [&](std::size_t li) {
+    FigureModel& part = parts[li];
+    part.annotations.color_bars.clear();
+    results[li] = build_layer(scene, static_cast<int>(li), projector, lighting, frame.height, part);
+  };
+  int threads = view.threads > 0 ? view.threads : hardware_threads();
+  threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), count));
+  if (threads <= 1) {
+    for (std::size_t li = 0; li < count; ++li) build(li);
+  } else {
+    std::atomic<std::size_t> next{0};
+    auto run = [&] {
+      for (std::size_t li = next++; li < count; li = next++) build(li);
+    };
+    std::vector<std::thread> helpers;
+    for (int k = 1; k < threads; ++k) helpers.emplace_back(run);
+    run();
+    for (std::thread& t : helpers) t.join();
+  }
+  for (std::size_t li = 0; li < count; ++li) {
+    if (!results[li]) return results[li];
+    FigureModel& part = parts[li];
+    auto append = [](auto& to, auto& from) { to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end())); };
+    append(out.triangles, part.triangles);
+    append(out.lines, part.lines);
+    append(out.points, part.points);
+    append(out.curve_reports, part.curve_reports);
+    append(notes.color_bars, part.annotations.color_bars);
+    append(notes.labels_3d, part.annotations.labels_3d);
   }
   // Room for the annotations (known once the colour bars are): the margins
   // tried on the cameras they give, then the picture fitted into them.

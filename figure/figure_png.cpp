@@ -17,9 +17,11 @@
 
 namespace surfkit {
 
-// zlib's level 6 made 1920 x 1080 figures 2 % smaller than level 3 at twice the
-// time, and level 9 none smaller still at five times it (bench/figure_bench).
-constexpr int figure_png_level = 3;
+// Measured on the demo's figure at 1920 x 1080 (bench/figure_bench, BM_FigurePng):
+// no filter at zlib level 1 took 15 ms for 252 KB, where libpng's adaptive
+// filters took 57 ms for 268 KB at level 1 and 66 ms for 216 KB at level 6: a
+// figure's flat areas compress best unfiltered.
+constexpr int figure_png_level = 1;
 
 #if SURFKIT_WITH_LIBPNG
 namespace {
@@ -51,6 +53,7 @@ Status encode_figure_png(const RgbImage& image, std::vector<unsigned char>& png_
   }
   png_set_write_fn(png, &png_bytes, on_write, on_flush);
   png_set_compression_level(png, figure_png_level);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);

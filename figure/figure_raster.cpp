@@ -303,6 +303,14 @@ void resolve(const Frame& f, int tx0, int ty0, int tw, int th, TileWork& w) {
       const std::size_t pixel = static_cast<std::size_t>(y) * tile_size + x;
       const std::size_t base = pixel * n;
       int distinct = 0, empty = 0;
+      // Most pixels lie wholly inside one triangle, or outside all.
+      const int first = w.owner[base];
+      int same = 1;
+      while (same < n && w.owner[base + same] == first) ++same;
+      if (same == n && first < 0) {
+        for (int c = 0; c < 3; ++c) w.color[pixel * 3 + c] = f.background[c];
+        continue;
+      }
       for (int s = 0; s < n; ++s) {
         const int id = w.owner[base + s];
         if (id < 0) {
@@ -392,10 +400,18 @@ void draw_tile(const Frame& f, int tile, TileWork& w, RgbImage& out) {
   const int n = f.pattern.count;
   const int tx0 = (tile % f.tiles_x) * tile_size, ty0 = (tile / f.tiles_x) * tile_size;
   const int tw = std::min(tile_size, f.width - tx0), th = std::min(tile_size, f.height - ty0);
-  std::fill(w.depth.begin(), w.depth.end(), empty_depth);
-  std::fill(w.owner.begin(), w.owner.end(), -1);
-  draw_triangles(f, tx0, ty0, tw, th, f.tile_triangles[static_cast<std::size_t>(tile)], w);
-  resolve(f, tx0, ty0, tw, th, w);
+  const std::vector<int>& triangles = f.tile_triangles[static_cast<std::size_t>(tile)];
+  if (triangles.empty()) {
+    // Nothing but background: its samples need no clearing unless a stroke reads them.
+    if (!f.tile_segments[static_cast<std::size_t>(tile)].empty()) std::fill(w.depth.begin(), w.depth.end(), empty_depth);
+    for (std::size_t p = 0; p < static_cast<std::size_t>(tile_size) * tile_size; ++p)
+      for (int c = 0; c < 3; ++c) w.color[p * 3 + c] = f.background[c];
+  } else {
+    std::fill(w.depth.begin(), w.depth.end(), empty_depth);
+    std::fill(w.owner.begin(), w.owner.end(), -1);
+    draw_triangles(f, tx0, ty0, tw, th, triangles, w);
+    resolve(f, tx0, ty0, tw, th, w);
+  }
   draw_strokes(f, tx0, ty0, tw, th, f.tile_segments[static_cast<std::size_t>(tile)], w);
   (void)n;
   for (int y = 0; y < th; ++y) {
@@ -403,7 +419,7 @@ void draw_tile(const Frame& f, int tile, TileWork& w, RgbImage& out) {
     for (int x = 0; x < tw; ++x)
       for (int c = 0; c < 3; ++c) {
         const float v = std::clamp(w.color[(static_cast<std::size_t>(y) * tile_size + x) * 3 + c], 0.0f, 1.0f);
-        row[x * 3 + c] = f.srgb_table[static_cast<std::size_t>(std::lround(v * srgb_table_size))];
+        row[x * 3 + c] = f.srgb_table[static_cast<std::size_t>(v * srgb_table_size + 0.5f)];
       }
   }
 }

@@ -16,6 +16,11 @@ struct FigureView {
   // Replaces the scene's [view] values where its flags say (a turntable, a drag).
   // A scale given here is pixels per unit at a height of 480, as view.scale.
   ViewOverride view;
+  // With a scale given (the scene's or the override's): the pixel where the
+  // world origin lands, in place of the picture's middle (an animation keeps
+  // its first frame's fitted framing so).
+  bool has_center = false;
+  double center_x = 0, center_y = 0;
 };
 
 // The figure's size and samples once FigureView's zeros take the scene's.

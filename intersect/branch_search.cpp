@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <thread>
 #include <unordered_map>
 
 #include <surfkit/intersect/intersection.h>
 #include <surfkit/intersect/newton_steps.h>
 #include <surfkit/platform/graphics.h>
+#include <surfkit/platform/workers.h>
 #include <surfkit/view/projection.h>
 
 namespace surfkit {
@@ -24,6 +26,8 @@ using Params = std::array<Real, 4>;
 constexpr int max_halvings = 6;
 // Consecutive tangents further apart than this cosine make the step too long.
 constexpr Real min_turn_cosine = Real(0.8);
+// The most threads one search starts for its seeds, its caller's included.
+constexpr int search_thread_limit = 8;
 // The most points one search keeps, over all its branches.
 constexpr long search_point_limit = 1000000;
 
@@ -215,6 +219,15 @@ PieceEnd trace_from(const Pair& pair, const Params& seed, Params t, Real spacing
     if (halvings > 0) h *= 2, --halvings;
   }
   return PieceEnd::open;
+}
+
+// Runs work(0) .. work(parts - 1), each but the last on a thread of its own.
+template <class Work>
+void in_parallel(int parts, Work work) {
+  std::vector<std::thread> others;
+  for (int part = 0; part + 1 < parts; ++part) others.emplace_back(work, part);
+  work(parts - 1);
+  for (std::thread& t : others) t.join();
 }
 
 // ---- Seeds: where an edge of one mesh crosses a triangle of the other --------
@@ -438,7 +451,12 @@ class Covered {
   }
 
  private:
-  long cell_of(Real x) const { return static_cast<long>(std::floor(x / cell_)); }
+  // Clamped so that no parameter's cell overflows a long: far cells merely share one.
+  long cell_of(Real x) const {
+    const Real c = std::floor(x / cell_);
+    constexpr Real limit = Real(1e18);
+    return static_cast<long>(c > limit ? limit : c < -limit ? -limit : c);
+  }
   static unsigned long long key(long i, long j) {
     return (static_cast<unsigned long long>(i) << 32) ^ static_cast<unsigned long long>(j & 0xffffffffL);
   }
@@ -506,19 +524,37 @@ IntersectionCurve find_branches(const CurveSurface& a, const ParameterRect& rect
     pair.hi[i] = std::max(ends[i][0], ends[i][1]);
   }
 
+  // The seeds, found and refined on threads of the search's own: each result
+  // depends on its input alone, so the curve is the same for any thread count.
+  const int threads = std::min(hardware_threads(), search_thread_limit);
   const Mesh mesh_a = make_mesh(a, pair.lo[0], pair.hi[0], pair.lo[1], pair.hi[1]);
   const Mesh mesh_b = make_mesh(b, pair.lo[2], pair.hi[2], pair.lo[3], pair.hi[3]);
-  std::vector<Params> guesses;
-  mesh_crossings(mesh_a, mesh_b, true, guesses);
-  mesh_crossings(mesh_b, mesh_a, false, guesses);
+  std::vector<Params> guesses, guesses_b;
+  in_parallel(threads > 1 ? 2 : 1, [&](int part) {
+    if (part == 0)
+      mesh_crossings(mesh_a, mesh_b, true, guesses);
+    else
+      mesh_crossings(mesh_b, mesh_a, false, guesses_b);
+  });
+  if (threads == 1) mesh_crossings(mesh_b, mesh_a, false, guesses_b);
+  guesses.insert(guesses.end(), guesses_b.begin(), guesses_b.end());
+  std::vector<Params> seeds(guesses.size());
+  std::vector<char> refined(guesses.size(), 0);
+  const std::size_t chunk = (guesses.size() + static_cast<std::size_t>(threads) - 1) / static_cast<std::size_t>(threads);
+  in_parallel(threads, [&](int part) {
+    const std::size_t from = static_cast<std::size_t>(part) * chunk;
+    for (std::size_t i = from; i < std::min(guesses.size(), from + chunk); ++i)
+      refined[i] = refine_seed(pair, guesses[i], seeds[i]) ? 1 : 0;
+  });
 
   std::vector<CurveBranch> pieces;
   Covered covered(spacing);
   long budget = search_point_limit;
-  for (const Params& guess : guesses) {
+  for (std::size_t i = 0; i < seeds.size(); ++i) {
     if (budget <= 0) break;
-    Params seed, t;
-    if (!refine_seed(pair, guess, seed) || covered.near(seed) || !tangent(pair, seed, t)) continue;
+    const Params& seed = seeds[i];
+    Params t;
+    if (!refined[i] || covered.near(seed) || !tangent(pair, seed, t)) continue;
     std::vector<Params> forward, backward;
     --budget;
     const bool closed = trace_from(pair, seed, t, spacing, true, budget, forward) == PieceEnd::closed;

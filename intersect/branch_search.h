@@ -16,7 +16,9 @@
 //   seam u = 0 and u = 2 pi) are one branch; a branch whose ends meet is closed.
 //
 // Two branches closer than about 2 * step in all four parameters are found as one,
-// and a branch too small to cross either mesh is not found.
+// and a branch too small to cross either mesh is not found. A search keeps at most
+// 1,000,000 points in all. It finds and refines its seeds on up to 8 threads of its
+// own; the curve does not depend on their number.
 #ifndef SURFKIT_INTERSECT_BRANCH_SEARCH_H
 #define SURFKIT_INTERSECT_BRANCH_SEARCH_H
 

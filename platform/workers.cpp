@@ -24,10 +24,10 @@ namespace {
 constexpr auto watch_time = std::chrono::microseconds(50);
 // How long a worker with nothing to claim in a running loop spins before it
 // sleeps, and how many unclaimed items make the drawing thread wake the sleepers
-// (fewer it makes itself when it needs them). Gaps within a loop last longer
-// than tens of microseconds; sleeping through each and being woken again cost
-// the demo three times the processor time and five times the wall time.
-constexpr auto starve_time = std::chrono::microseconds(300);
+// (fewer it makes itself when it needs them). The loops hand out blocks of
+// work, so a worker that finds nothing for this long is at a loop's end or
+// behind the drawing thread, where spinning on only takes CPU from the machine.
+constexpr auto starve_time = std::chrono::microseconds(30);
 constexpr std::int64_t wake_backlog = 8;
 
 // One loop at a time. The drawing thread writes the loop's fields, opens it and

@@ -33,6 +33,9 @@ void add_intersection_function(pybind11::module_& m);
 // save_figure: a figure scene as PNG, SVG or PDF.
 void add_save_figure_function(pybind11::module_& m);
 
+// animate and the Animation it returns.
+void add_animate_function(pybind11::module_& m);
+
 }  // namespace surfkit_python
 
 #endif

@@ -1,6 +1,7 @@
 // render.cpp: surfkit.render: a scene file, its TOML text or a dict of the same
 // structure, drawn headless into a new Image.
 #include "python/module.h"
+#include "python/scene_source.h"
 
 #include <pybind11/numpy.h>
 
@@ -105,15 +106,9 @@ toml::table table_of(const py::dict& dict, const std::string& path, int depth) {
   return table;
 }
 
-// ---- The arguments ------------------------------------------------------------
+}  // namespace
 
-// The scene argument, read while the GIL is held.
-struct SceneSource {
-  enum { file, text, dict } kind = file;
-  std::string path;   // file: the path as given, the name of its messages
-  std::string body;   // file: its bytes; text: the text
-  toml::table table;  // dict
-};
+// ---- The arguments ------------------------------------------------------------
 
 SceneSource read_source(const py::object& scene, const char* function) {
   SceneSource source;
@@ -145,6 +140,8 @@ SceneSource read_source(const py::object& scene, const char* function) {
   if (!problem.empty()) raise_os_error(error_number, problem);
   return source;
 }
+
+namespace {
 
 // A number argument as the scene takes a number: its double value, held as Real.
 surfkit::Real real_of(const py::handle& value, const char* name) {

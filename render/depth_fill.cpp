@@ -20,7 +20,6 @@ inline void put_depth_pixel(const DepthTarget& t, int x, int y, double d, double
   putpixel(static_cast<Word>(x), static_cast<Word>(y), color);
   t.record->depth[static_cast<std::size_t>(i)] = d;
   t.record->slack[static_cast<std::size_t>(i)] = slack;
-  t.record->painted = true;
 }
 
 // line(), in color, its depth running from d1 to d2.

@@ -25,7 +25,7 @@ struct PatchRecord {
   Word x2, y2;
   Word x3, y3;
   Real shade;       // cosine between normal and view_dir; >= 0 is a front face
-  Word surface_id;  // 1 or 2
+  Word surface_id;  // the surface's number in its picture, 1 to N
 };
 
 // Record numbers, counts and offsets are 64-bit: 38*k passes 2^31 at 56,512,728 records.

@@ -81,7 +81,9 @@ Word render_patch_picture(const SurfacePatches* surfaces, int surface_count, Box
 
   start_box(surfaces[0], box);
   PatchDepthTable depths;
-  PatchDepthTable* kept = depth ? &depths : nullptr;
+  Real records = 0;
+  for (int i = 0; i < surface_count; ++i) records += grid_records(surfaces[i]);
+  PatchDepthTable* kept = depth && records <= Real(patch_depth_table_limit) ? &depths : nullptr;
   bool written = true;
   for (int i = 0; i < surface_count && written; ++i)
     written = write_surface_patches(file, surfaces[i], box, kept) == 1;
@@ -109,7 +111,8 @@ Word render_patch_picture(const SurfacePatches* surfaces, int surface_count, Box
     const std::vector<double> earlier = depth->painted ? depth->depth : std::vector<double>{};
     const DepthTarget target = {depth, earlier.empty() ? nullptr : earlier.data()};
     index_patch_depths(depths);
-    paint_patch_file(file, styles, style_count, shaded, &depths, &target);
+    paint_patch_file(file, styles, style_count, shaded, kept, &target);
+    depth->painted = true;  // once, not per pixel: painting may be shared out over threads
   } else {
     paint_patch_file(file, styles, style_count, shaded);
   }

@@ -40,6 +40,10 @@ struct PatchDepthTable {
   std::vector<Entry> entries;         // as written, then ordered by bytes
   std::vector<std::uint32_t> taken;   // at a run of equal bytes' first entry: how many are taken
 };
+// The most records whose depths are kept (80 bytes each in memory); a larger
+// picture, whose patches are mostly smaller than a pixel, lies flat at each
+// patch's mean depth with a slack of half its shorter side on the screen.
+constexpr RecordIndex patch_depth_table_limit = RecordIndex{1} << 21;
 void add_patch_depths(PatchDepthTable& table, const unsigned char (&bytes)[patch_record_bytes],
                       const PatchDepths& depths);
 // Orders the entries for finding; after the last add.
@@ -70,7 +74,8 @@ void draw_box_frame(const Box& box, const CornerDistances& distances, Word box_c
 // Paints the sorted patch file from its last record to its first (counted from
 // the file's size through its descriptor): styles[k - 1] for surface k, the
 // last style for any other number; shaded selects shade-level patterns. With
-// depths (the records' table, indexed) every patch paints through target.
+// target every patch paints through it, its depths from the records' table
+// (indexed) or, without one, flat.
 void paint_patch_file(FileStream* file, const SurfaceStyle* styles, int style_count, bool shaded,
                       PatchDepthTable* depths = nullptr, const DepthTarget* target = nullptr);
 

@@ -69,7 +69,13 @@ struct Formula {
   std::vector<FormulaOp> code{FormulaOp{FormulaCode::constant, 0, 0, 0, nullptr,
                                         std::numeric_limits<Real>::quiet_NaN()}};
   int stack_size = 1;  // most values on the stack at once
+  // A C++ function in place of code (native_formula): code is then empty.
+  SurfaceFn native = nullptr;
 };
+
+// A formula that calls a C++ function Real f(Real u, Real v), for surfaces
+// built in code: evaluate_formula and the slots call f itself.
+Formula native_formula(SurfaceFn f);
 
 // Where and why compiling failed.
 struct FormulaError {

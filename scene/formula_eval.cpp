@@ -13,7 +13,7 @@ namespace {
 // f(x) for one of the language's functions. Sine and cosine, the commonest, are
 // called in place rather than through the pointer: inline, with their memo, they
 // cost a fraction of the call.
-inline Real call_function(Real (*f)(Real), Real x) {
+[[gnu::always_inline]] inline Real call_function(Real (*f)(Real), Real x) {
   if (f == real_cos) return real_cos(x);
   if (f == real_sin) return real_sin(x);
   return f(x);
@@ -22,7 +22,7 @@ inline Real call_function(Real (*f)(Real), Real x) {
 // The value of an instruction that pushes one. u and v are picked by a
 // branch, not from an array: copying an 80-bit value through memory in pieces
 // stalls the store-to-load forwarding and cost more than the rest of the call.
-inline Real leaf_value(const FormulaOp& op, Real u, Real v) {
+[[gnu::always_inline]] inline Real leaf_value(const FormulaOp& op, Real u, Real v) {
   switch (op.code) {
     case FormulaCode::variable: return op.variable ? v : u;
     case FormulaCode::function_of_variable: return call_function(op.function, op.variable ? v : u);
@@ -83,6 +83,7 @@ Real run(const FormulaOp* op, const FormulaOp* end, Real u, Real v) {
 constexpr int kSmallStack = 16;
 
 [[gnu::noinline]] Real run_program(const Formula& formula, Real u, Real v) {
+  if (formula.native) return formula.native(u, v);  // its code is empty, so never the one-instruction path
   const FormulaOp* begin = formula.code.data();
   const FormulaOp* end = begin + formula.code.size();
   if (formula.stack_size <= kSmallStack) return run<kSmallStack>(begin, end, u, v);
@@ -132,6 +133,15 @@ constexpr std::array<SurfaceFn, kFormulaSlots> kSlotFunctions =
 }  // namespace
 
 Real evaluate_formula(const Formula& formula, Real u, Real v) { return evaluate(formula, u, v); }
+
+Formula native_formula(SurfaceFn f) {
+  Formula formula;  // no function: the default formula, NaN
+  if (!f) return formula;
+  formula.code.clear();
+  formula.stack_size = 0;
+  formula.native = f;
+  return formula;
+}
 
 void bind_formula_slot(int slot, const Formula* formula) {
   if (slot < 0 || slot >= kFormulaSlots) return;

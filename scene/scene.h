@@ -189,6 +189,10 @@ struct Scene {
   SceneAnimation animation;  // for surfkit animate alone
 };
 
+// A figure colour from its text, "#rrggbb" or a name, as a scene file takes it;
+// false with why (one line) when it is none.
+bool figure_color_named(const std::string& text, SceneColor& out, std::string& why);
+
 // A screen colour number (0 .. 15) as a figure shows it.
 SceneColor figure_color_of_word(Word color);
 // The look in a figure of a shaded layer's surface that gives only screen

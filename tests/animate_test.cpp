@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -28,9 +29,12 @@
 #endif
 #ifdef SURFKIT_TEST_MP4
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
 }
 #endif
+#include <png.h>
 
 using namespace surfkit;
 using namespace surfkit_test;
@@ -259,7 +263,16 @@ CommandRun surfkit(const std::vector<std::string>& args, int signal = 0, int del
 
 const std::string scenes = SURFKIT_SCENES;
 const std::string twosurf = scenes + "/twosurf.toml";
-const std::string sphere = scenes + "/sphere.toml";
+// The example sphere cut by a plane, drawn on the screen.
+std::string screen_sphere() {
+  std::ifstream in(scenes + "/sphere.toml");
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string scene = text.str();
+  const std::size_t output = scene.find("[output]");
+  return output == std::string::npos ? scene + "\n[output]\nrenderer = \"screen\"\n"
+                                     : scene.insert(output + 9, "renderer = \"screen\"\n");
+}
 
 // The screen a `surfkit render` of scene with sets draws, from its image file NAME.IMG.
 std::vector<unsigned char> rendered_screen(const std::string& scene, std::vector<std::string> sets) {
@@ -339,6 +352,9 @@ TEST_F(AnimateCommand, ScreenGifFrameZeroIsTheRenderedScreen) {
 
 TEST_F(AnimateCommand, SweptConstantMovesTheSurfaces) {
   // Without a turn the last frame is the scene with the constant at its end value.
+  const std::string sphere = "sphere.toml";
+  const std::string text = screen_sphere();
+  write_file(sphere, std::vector<unsigned char>(text.begin(), text.end()));
   const CommandRun run =
       surfkit({"animate", sphere, "-o", "s.gif", "--frames", "3", "--turn", "0", "--sweep", "h=-2:2.5"});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -390,6 +406,130 @@ TEST(AnimateMp4, H264FramesAtTheScreenSize) {
   EXPECT_EQ(packets, 6);
   EXPECT_NEAR(static_cast<double>(format->duration) / AV_TIME_BASE, 0.5, 0.01);  // 6 frames at 12 a second
   avformat_close_input(&format);
+}
+#endif
+
+// ---- Figure scenes ----------------------------------------------------------------
+
+// A small figure: a sphere cut by a plane, lit.
+const char* figure_scene =
+    "[view]\ndirection = [3, 1.5, 1.2]\n"
+    "[constants]\nh = 1.2\n"
+    "[surfaces.sphere]\nx = \"3*sin(v)*sin(u)\"\ny = \"3*sin(v)*cos(u)\"\nz = \"3*cos(v)\"\n"
+    "u = [0, \"2*pi\"]\nv = [0, \"pi\"]\n"
+    "[surfaces.plane]\nx = \"u\"\ny = \"v\"\nz = \"h\"\nu = [-4, 4]\nv = [-4, 4]\n"
+    "[[layers]]\nkind = \"shaded\"\nsurfaces = [\"sphere\", \"plane\"]\n"
+    "[figure]\nsize = [320, 240]\nsamples = 4\n";
+
+// Bytes of an 8-bit RGB PNG, decoded with libpng.
+std::vector<unsigned char> png_rgb(const std::string& path, int& width, int& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+  png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr);
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  return rgb;
+}
+
+double psnr(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) sum += (a[i] - b[i]) * (a[i] - b[i]);
+  const double mse = sum / static_cast<double>(a.size());
+  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+class AnimateFigure : public ::testing::Test {
+ protected:
+  void SetUp() override { write_file("f.toml", std::vector<unsigned char>(figure_scene, figure_scene + std::strlen(figure_scene))); }
+  ScratchDir dir;
+};
+
+#ifdef SURFKIT_TEST_MP4
+// The first frame of an MP4, decoded and converted to RGB.
+std::vector<unsigned char> mp4_first_frame(const std::string& path, int& width, int& height) {
+  std::vector<unsigned char> rgb;
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) != 0) return rgb;
+  avformat_find_stream_info(format, nullptr);
+  const AVCodecParameters* parameters = format->streams[0]->codecpar;
+  const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+  AVCodecContext* decoder = avcodec_alloc_context3(codec);
+  avcodec_parameters_to_context(decoder, parameters);
+  avcodec_open2(decoder, codec, nullptr);
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  bool got = false;
+  while (!got && av_read_frame(format, packet) == 0) {
+    avcodec_send_packet(decoder, packet);
+    av_packet_unref(packet);
+    got = avcodec_receive_frame(decoder, frame) == 0;
+  }
+  if (!got) {
+    avcodec_send_packet(decoder, nullptr);
+    got = avcodec_receive_frame(decoder, frame) == 0;
+  }
+  if (got) {
+    width = frame->width, height = frame->height;
+    rgb.resize(3 * static_cast<std::size_t>(width * height));
+    SwsContext* convert = sws_getContext(width, height, static_cast<AVPixelFormat>(frame->format), width, height,
+                                         AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    std::uint8_t* planes[1] = {rgb.data()};
+    const int strides[1] = {3 * width};
+    sws_scale(convert, frame->data, frame->linesize, 0, height, planes, strides);
+    sws_freeContext(convert);
+  }
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&decoder);
+  avformat_close_input(&format);
+  return rgb;
+}
+
+TEST_F(AnimateFigure, Mp4FrameZeroIsTheFigure) {
+  const CommandRun drawn = surfkit({"render", "f.toml", "-o", "f.png"});
+  ASSERT_EQ(drawn.status, 0) << drawn.err;
+  const CommandRun run = surfkit({"animate", "f.toml", "-o", "f.mp4", "--frames", "3"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  int pw = 0, ph = 0, mw = 0, mh = 0;
+  const std::vector<unsigned char> png = png_rgb("f.png", pw, ph);
+  const std::vector<unsigned char> mp4 = mp4_first_frame("f.mp4", mw, mh);
+  ASSERT_EQ(pw, 320);
+  ASSERT_EQ(ph, 240);
+  ASSERT_EQ(mw, pw);
+  ASSERT_EQ(mh, ph);
+  EXPECT_GE(psnr(png, mp4), 35);
+}
+#endif
+
+#ifdef SURFKIT_TEST_GIF
+TEST_F(AnimateFigure, GifHasOnePaletteAndTheSameBytesOnEveryThreadCount) {
+  // A size whose width is odd, and a sweep: the plane climbs through the sphere.
+  std::vector<unsigned char> first;
+  for (const char* threads : {"1", "2", "0"}) {
+    const CommandRun run = surfkit({"animate", "f.toml", "-o", "f.gif", "--frames", "4", "--size", "81x60", "--turn",
+                                    "0", "--sweep", "h=-2:2", "--threads", threads});
+    ASSERT_EQ(run.status, 0) << run.err;
+    if (first.empty()) first = read_file("f.gif");
+    EXPECT_EQ(read_file("f.gif"), first) << threads;
+  }
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName("f.gif", &error);
+  ASSERT_NE(gif, nullptr);
+  ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+  EXPECT_EQ(gif->SWidth, 81);
+  EXPECT_EQ(gif->SHeight, 60);
+  ASSERT_EQ(gif->ImageCount, 4);
+  ASSERT_NE(gif->SColorMap, nullptr);
+  for (int i = 0; i < gif->ImageCount; ++i) EXPECT_EQ(gif->SavedImages[i].ImageDesc.ColorMap, nullptr) << i;
+  DGifCloseFile(gif, &error);
+  // The same animation dithered is another picture, as exact on every run.
+  const CommandRun dithered = surfkit({"animate", "f.toml", "-o", "d.gif", "--frames", "4", "--size", "81x60",
+                                       "--turn", "0", "--sweep", "h=-2:2", "--dither"});
+  ASSERT_EQ(dithered.status, 0) << dithered.err;
+  EXPECT_NE(read_file("d.gif"), first);
 }
 #endif
 

@@ -58,7 +58,7 @@ class ProgressBar {
 struct Options {
   std::string scene, output;
   int frames = 0;  // 0: not given
-  std::string fps, turn, elevation, zoom;
+  std::string fps, turn, elevation, zoom, size;
   std::vector<std::string> sweeps, sets;
   int threads = 0;
   std::string view;
@@ -102,6 +102,15 @@ std::string overrides(const Options& o, std::vector<std::string>& out) {
     value = range(*text);
     if (value.empty()) return std::string("--") + name + " takes A:B, two numbers, not '" + *text + "'";
     out.push_back(std::string("animation.") + name + "=" + value);
+  }
+  if (!o.size.empty()) {
+    const std::size_t x = o.size.find('x');
+    char* end = nullptr;
+    const long w = x == std::string::npos ? 0 : std::strtol(o.size.c_str(), &end, 10);
+    const bool w_ok = x != std::string::npos && end == o.size.c_str() + x;
+    const long h = w_ok ? std::strtol(o.size.c_str() + x + 1, &end, 10) : 0;
+    if (!w_ok || *end != '\0' || w <= 0 || h <= 0) return "--size takes WxH, as in 640x480, not '" + o.size + "'";
+    out.push_back("figure.size=[" + std::to_string(w) + ", " + std::to_string(h) + "]");
   }
   for (const std::string& sweep : o.sweeps) {
     const std::size_t equals = sweep.find('=');
@@ -181,6 +190,7 @@ Subcommand add_animate_command(CLI::App& surfkit) {
   app->add_option("--elevation", options->elevation,
                   "The view's elevation in degrees from A at the first frame to B at the last, A:B");
   app->add_option("--zoom", options->zoom, "The view's scale times A at the first frame to B at the last, A:B");
+  app->add_option("--size", options->size, "A figure scene's frame size in pixels, WxH (default its [figure] size)");
   app->add_option("--sweep", options->sweeps, "A constant of [constants] from A to B, NAME=A:B (repeatable)")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);

@@ -24,7 +24,7 @@ namespace surfkit {
 struct DepthBuffer {
   std::vector<double> depth;  // eye distance of the surface painted there; infinite where none
   std::vector<double> slack;  // how much farther a hidden drawing may be and still show, >= 0
-  bool painted = false;       // some pixel holds a finite depth
+  bool painted = false;       // a shaded picture has recorded into it since it was cleared
 };
 
 // Sizes buffer to the screen, every pixel hiding nothing.

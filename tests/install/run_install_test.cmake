@@ -43,13 +43,33 @@ foreach(program ${programs})
   endif()
 endforeach()
 
+# The README's C++ example (its one ```cpp block), built as the consumer's second program.
+file(READ ${README} readme)
+string(FIND "${readme}" "```cpp\n" block_start)
+if(block_start LESS 0)
+  message(FATAL_ERROR "README.md holds no ```cpp block")
+endif()
+math(EXPR block_start "${block_start} + 7")
+string(SUBSTRING "${readme}" ${block_start} -1 block)
+string(FIND "${block}" "\n```" block_end)
+string(SUBSTRING "${block}" 0 ${block_end} block)
+file(WRITE ${WORK_DIR}/readme_example.cpp "${block}\n")
+
 run("consumer configure" ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}
     -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_BUILD_TYPE=${CONFIG} -DCMAKE_PREFIX_PATH=${prefix}
-    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DREADME_EXAMPLE=${WORK_DIR}/readme_example.cpp)
 run("consumer build" ${CMAKE_COMMAND} --build ${WORK_DIR}/build ${config_args})
 
 find_program(app NAMES app PATHS ${WORK_DIR}/build ${WORK_DIR}/build/${CONFIG} NO_DEFAULT_PATH REQUIRED)
 run("consumer run" ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY ${app})
+find_program(readme_example NAMES readme_example PATHS ${WORK_DIR}/build ${WORK_DIR}/build/${CONFIG}
+             NO_DEFAULT_PATH REQUIRED)
+run("the README's C++ example" ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY ${readme_example})
+foreach(picture twosurf_figure.png twosurf_screen.png)
+  if(NOT EXISTS ${WORK_DIR}/run/${picture})
+    message(FATAL_ERROR "the README's C++ example wrote no ${picture}")
+  endif()
+endforeach()
 if(WITH_SURFIMG)
   if(NOT EXISTS ${WORK_DIR}/run/app_screen.png)
     message(FATAL_ERROR "the program's save_png wrote no app_screen.png")

@@ -5,6 +5,9 @@ if(TARGET animate_test)
   target_compile_definitions(animate_test PRIVATE SURFKIT_PROGRAM="$<TARGET_FILE:surfkit_command>"
                              SURFKIT_SCENES="${PROJECT_SOURCE_DIR}/examples/scenes")
   add_dependencies(animate_test surfkit_command)
+  if(SURFKIT_HAVE_PNG)
+    target_link_libraries(animate_test PRIVATE PNG::PNG)  # a figure's PNG read back
+  endif()
   if(SURFKIT_ANIMATE_HAVE_GIF)
     target_include_directories(animate_test PRIVATE ${GIF_INCLUDE_DIRS})
     target_link_libraries(animate_test PRIVATE ${GIF_LIBRARIES})

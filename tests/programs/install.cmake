@@ -10,6 +10,7 @@ add_test(NAME install_and_use_package
           -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/install_test
           -DCONSUMER_DIR=${CMAKE_CURRENT_SOURCE_DIR}/install
           -DEXAMPLES_DIR=${PROJECT_SOURCE_DIR}/examples
+          -DREADME=${PROJECT_SOURCE_DIR}/README.md
           -DGENERATOR=${CMAKE_GENERATOR}
           -DCXX_COMPILER=${CMAKE_CXX_COMPILER}
           -DCONFIG=$<CONFIG>

@@ -1,0 +1,145 @@
+// figure_frames.cpp: a figure scene's frames, drawn by render_figure (which
+// keeps no process-wide state) on threads of this process, each frame on one
+// thread unless there are fewer frames than threads.
+//
+// A turntable keeps frame 0's framing: a scene fitted to its box is fitted
+// once, at frame 0, and every frame takes that scale and that pixel for the
+// world origin, so the picture neither breathes nor wanders as it turns.
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <surfkit/animate/frame_plan.h>
+#include <surfkit/animate/frame_source.h>
+#include <surfkit/figure/figure.h>
+
+namespace surfkit {
+
+namespace {
+
+constexpr auto wait_interval = std::chrono::milliseconds(50);
+
+// The view of frame `frame` over its scene: the turned direction, and the
+// scale and origin of frame 0's framing.
+FigureView frame_figure_view(const Scene& base, const Scene& scene, int frame, const Camera& first, int height,
+                             int threads_per_frame) {
+  FigureView v;
+  v.threads = threads_per_frame;
+  const SceneAnimation& a = base.animation;
+  if (frame == 0 && !a.has_elevation && !a.has_zoom) return v;  // the scene's own picture, as render draws it
+  const Real zoom = a.has_zoom ? a.zoom_from + (a.zoom_to - a.zoom_from) * animation_range_fraction(a, frame) : 1;
+  v.view.has_direction = true;
+  v.view.direction = scene.view.direction;  // already turned (animation_frame_scene)
+  v.view.has_scale = true;
+  if (scene.figure.fit) {
+    v.view.scale = first.scale * 480 / height * zoom;
+    v.has_center = true;
+    v.center_x = static_cast<double>(first.screen_cx);
+    v.center_y = static_cast<double>(first.screen_cy);
+  } else {
+    v.view.scale = base.view.scale * zoom;
+  }
+  return v;
+}
+
+}  // namespace
+
+bool animation_draws_figures(const Scene& scene) { return scene.output.renderer == SceneRenderer::figure; }
+
+void animation_figure_size(const Scene& scene, int& width, int& height) {
+  const FigureFrame f = figure_frame(scene, FigureView{});
+  width = f.width;
+  height = f.height;
+}
+
+Status draw_figure_frames(const AnimationSource& source, const Scene& base, int threads, int window,
+                          const AnimateOptions& options, const FrameUse& use) {
+  const int frames = base.animation.frames;
+  const int workers = std::max(1, std::min(threads, frames));
+  const int threads_per_frame = std::max(1, threads / workers);
+  Scene first_scene;
+  if (Status s = animation_frame_scene(source, base, 0, first_scene); !s) return s;
+  const FigureFrame size = figure_frame(first_scene, FigureView{});
+  const Camera first = figure_camera(first_scene, FigureView{}, size.width, size.height);
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::map<int, AnimationFrame> ready;
+  int next_start = 0, next_use = 0;
+  bool quit = false;
+  Status failure;
+
+  auto work = [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return quit || (next_start < frames && next_start < next_use + window); });
+      if (quit) return;
+      const int frame = next_start++;
+      lock.unlock();
+      Scene scene;
+      Status s = animation_frame_scene(source, base, frame, scene);
+      RgbImage image;
+      if (s) s = render_figure(scene, frame_figure_view(base, scene, frame, first, size.height, threads_per_frame), image);
+      lock.lock();
+      if (!s) {
+        if (failure.ok()) failure = s;
+        quit = true;
+      } else {
+        AnimationFrame& f = ready[frame];
+        f.width = image.width;
+        f.height = image.height;
+        f.indexed = false;
+        f.pixels = std::move(image.rgb);
+      }
+      changed.notify_all();
+    }
+  };
+
+  // The workers take no signal: SIGINT and SIGTERM reach the thread that stops the run.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
+  std::vector<std::thread> pool;
+  for (int i = 0; i < workers; ++i) pool.emplace_back(work);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+
+  Status status;
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (next_use < frames) {
+      if (options.stop && options.stop(options.stop_context)) {
+        status = Status::failure("stopped");
+        break;
+      }
+      if (!failure.ok()) {
+        status = failure;
+        break;
+      }
+      auto it = ready.find(next_use);
+      if (it == ready.end()) {
+        changed.wait_for(lock, wait_interval);
+        continue;
+      }
+      AnimationFrame frame = std::move(it->second);
+      ready.erase(it);
+      lock.unlock();
+      status = use(frame);
+      lock.lock();
+      if (!status) break;
+      ++next_use;
+      changed.notify_all();
+    }
+    quit = true;
+    changed.notify_all();
+  }
+  for (std::thread& t : pool) t.join();
+  return status;
+}
+
+}  // namespace surfkit
