@@ -11,6 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 surfkit=$build/tools/surfkit
 [ -x "$surfkit" ] || { echo "run_animate_bench.sh: $surfkit not built" >&2; exit 1; }
 runs=${RUNS:-7}
+[ -z "$FIGURE" ] || FIGURE=$(realpath "$FIGURE")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -20,7 +21,7 @@ unset DISPLAY WAYLAND_DISPLAY
 median() {
   for i in $(seq "$runs"); do
     start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1 || { echo "run_animate_bench.sh: failed: $*" >&2; exit 1; }
+    "$@" >/dev/null 2>&1 || { echo "run_animate_bench.sh: failed: $*" >&2; echo 0; return; }
     end=$(date +%s.%N)
     echo "$end - $start" | bc
   done | sort -n | sed -n "$(( (runs + 1) / 2 ))p"

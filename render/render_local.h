@@ -1,4 +1,4 @@
-// render_local.h: private to render/: the pieces both shaded renderers are built from.
+// render_local.h: private to render/: the pieces the shaded renderers are built from.
 #ifndef SURFKIT_RENDER_RENDER_LOCAL_H
 #define SURFKIT_RENDER_RENDER_LOCAL_H
 
@@ -79,7 +79,7 @@ void draw_box_frame(const Box& box, const CornerDistances& distances, Word box_c
 void paint_patch_file(FileStream* file, const SurfaceStyle* styles, int style_count, bool shaded,
                       PatchDepthTable* depths = nullptr, const DepthTarget* target = nullptr);
 
-// The whole shaded picture of one or two surfaces: patch file created, patches
+// The whole shaded picture of its surfaces: patch file created, patches
 // written, sorted, named, framed and painted. box starts at the first surface's
 // (u_min, v_min) point once the file exists and the grid fits. 1 when painted;
 // -1, nothing drawn and the reason recorded under routine's name, when the

@@ -220,6 +220,12 @@ bool scene_text_with_defaults(const std::string& path, const SceneInput& input, 
                   scene.figure.background.g, scene.figure.background.b);
     fill(*f, "background", std::string(background));
   }
+  // [animation] only where the scene has one: it matters to surfkit animate alone.
+  if (toml::table* a = table.get_as<toml::table>("animation")) {
+    fill(*a, "frames", static_cast<std::int64_t>(scene.animation.frames));
+    fill_number(*a, "fps", scene.animation.fps);
+    fill_number(*a, "turn", scene.animation.turn);
+  }
 
   std::ostringstream out;
   out << table << "\n";

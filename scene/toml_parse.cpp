@@ -1,9 +1,10 @@
-// toml_parse.cpp: toml++ 3.3's test for Unicode whitespace reaches
+// toml_parse.cpp: toml++ up to 3.4's test for Unicode whitespace reaches
 // __builtin_unreachable (undefined behaviour) for U+00A1..U+0499, U+2C5E..U+3057
-// but U+3000, and U+FB26..U+FEFE. So the text is parsed with those characters
-// moved to plane 15 (U+F0000 + the code point, which the test answers at once),
-// and moved back in every string, key and message afterwards. Lines and columns
-// are unchanged: toml++ counts code points, not bytes.
+// but U+3000, and U+FB26..U+FEFE (mended upstream after 3.4: "Return false for
+// non-whitespace Unicode code points"). With such a toml++ the text is parsed
+// with those characters moved to plane 15 (U+F0000 + the code point, which the
+// test answers at once), and moved back in every string, key and message
+// afterwards. Lines and columns are unchanged: toml++ counts code points, not bytes.
 #include <surfkit/scene/toml_parse.h>
 
 #include <algorithm>
@@ -20,6 +21,8 @@ namespace surfkit {
 namespace {
 
 constexpr char32_t shift = 0xF0000;
+
+constexpr bool shield_needed = TOML_LIB_MAJOR < 3 || (TOML_LIB_MAJOR == 3 && TOML_LIB_MINOR <= 4);
 
 bool faulty(char32_t c) {
   return (c >= 0xA1 && c <= 0x499) || (c >= 0x2C5E && c <= 0x3057 && c != 0x3000) || (c >= 0xFB26 && c <= 0xFEFE);
@@ -206,6 +209,8 @@ std::string number_fault(std::string_view text, const toml::parse_error& e, cons
 
 }  // namespace
 
+bool toml_text_shielded() { return shield_needed; }
+
 bool parse_toml_text(std::string_view text, const std::string& source, toml::table& out, std::string& message) {
   toml::source_position at;
   if (!toml_nesting_within_limit(text, at)) {
@@ -213,6 +218,16 @@ bool parse_toml_text(std::string_view text, const std::string& source, toml::tab
               ": nested too deeply (keys, tables and arrays go at most " + std::to_string(scene_max_nesting) +
               " levels deep)";
     return false;
+  }
+  if constexpr (!shield_needed) {
+    try {
+      out = toml::parse(text, source);
+    } catch (const toml::parse_error& e) {
+      message = number_fault(text, e, source);
+      if (message.empty()) message = scene_place(e.source(), source) + ": " + std::string(e.description());
+      return false;
+    }
+    return true;
   }
   char32_t found = 0;
   if (find_moved_to(text, at, found)) {

@@ -81,6 +81,8 @@ const Drawing behind_the_wall[] = {
      "[[layers]]\nkind = \"intersection\"\nsurfaces = [\"tube\", \"floor\"]\nu = [0, 6.28]\nv = [-1, 1]\n"
      "start = [0.5, 0, 0.5]\ncolor = \"yellow\"\nsample_step = 0.005\n",
      40},
+    {"searched_intersection",  // no start: every branch found
+     "[[layers]]\nkind = \"intersection\"\nsurfaces = [\"tube\", \"floor\"]\ncolor = \"yellow\"\n", 40},
     {"wire", "[[layers]]\nkind = \"wire\"\nsurface = \"tube\"\ncolor = \"yellow\"\nsample_step = 0.01\n", 1000},
     {"point", "[[layers]]\nkind = \"point\"\nx = -1\ncolor = \"yellow\"\n", 1},
 };
@@ -91,7 +93,7 @@ TEST_F(DepthBufferTest, NothingBehindAnOpaqueWallShows) {
     draw(along_x + circle + wall_off_screen + d.layer);
     const std::vector<Pixel> alone = pixels_of(14);
     EXPECT_GE(static_cast<int>(alone.size()), d.least) << "the drawing without the wall in front";
-    if (std::string(d.name) == "intersection")
+    if (std::string(d.name).find("intersection") != std::string::npos)
       for (const Pixel& p : alone) EXPECT_NEAR(p.y, 240, 1) << "the circle seen edge-on, at x " << p.x;
 
     draw(along_x + circle + wall + d.layer);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <surfkit/scene/scene.h>
+#include <surfkit/scene/toml_parse.h>
 #include "support/fixtures.h"
 
 using namespace surfkit;
@@ -386,6 +387,7 @@ TEST(SceneFileTest, CharactersToml3MisjudgesReadAsAnyOther) {
 // The reader stands U+F0000 + c for such a character c while parsing, so a text
 // holding one, or its \U escape, is refused where it stands.
 TEST(SceneFileTest, TheReadersStandInCharactersAreRefused) {
+  if (!toml_text_shielded()) GTEST_SKIP() << "this toml++ needs no stand-ins";
   const std::string text = "[output]\npng = \"x@\"\n";
   for (const std::string& written : {utf8(0xF00A1), std::string("\\U000F00A1"), std::string("\\U000ffefe")}) {
     SCOPED_TRACE(written);

@@ -145,10 +145,10 @@ TEST(ShowViewTest, TitleNamesTheView) {
   ShownView view = demo_view();
   turn_view(view, 5, 0);  // (2, 1, 1) is at az 26.57, el 24.09
   zoom_view(view, 2);
-  EXPECT_EQ("demo — az 31.6° el 24.1° zoom 1.21 — 27 ms", view_title("demo", view, 27.2));
+  EXPECT_EQ("demo — az 31.6° el 24.1° zoom 1.21 eye 1.00 — 27 ms", view_title("demo", view, 27.2));
   restore_view(view);
   turn_view(view, -26.565051177077994, -24.094842552110702);  // about 0, 0: no "-0.0"
-  EXPECT_EQ("demo — az 0.0° el 0.0° zoom 1.00 — 3 ms", view_title("demo", view, 3.4));
+  EXPECT_EQ("demo — az 0.0° el 0.0° zoom 1.00 eye 1.00 — 3 ms", view_title("demo", view, 3.4));
 }
 
 // A scene with the classic camera is shown with it until the first turn, which
@@ -171,19 +171,19 @@ TEST(ShowViewTest, TheFirstTurnOfAClassicSceneMovesToTheSquareCamera) {
   };
   ShownView view = demo_view();
   view.scene_classic = true;
-  EXPECT_EQ("demo — az 26.6° el 24.1° zoom 1.00 — classic camera — 5 ms", view_title("demo", view, 5));
+  EXPECT_EQ("demo — az 26.6° el 24.1° zoom 1.00 eye 1.00 — classic camera — 5 ms", view_title("demo", view, 5));
   EXPECT_EQ(surfkit::CameraKind::classic, camera_of(view));
   zoom_view(view, 1);
   EXPECT_TRUE(shows_classic_camera(view)) << "a zoom is no turn";
   turn_view(view, 5, 0);
-  EXPECT_EQ("demo — az 31.6° el 24.1° zoom 1.10 — square camera — 5 ms", view_title("demo", view, 5));
+  EXPECT_EQ("demo — az 31.6° el 24.1° zoom 1.10 eye 1.00 — square camera — 5 ms", view_title("demo", view, 5));
   EXPECT_EQ(surfkit::CameraKind::square, camera_of(view));
   restore_view(view);
   EXPECT_TRUE(shows_classic_camera(view));
   EXPECT_EQ(surfkit::CameraKind::classic, camera_of(view));
 
   ShownView square = demo_view();  // a square scene says nothing of its camera
-  EXPECT_EQ("demo — az 26.6° el 24.1° zoom 1.00 — 5 ms", view_title("demo", square, 5));
+  EXPECT_EQ("demo — az 26.6° el 24.1° zoom 1.00 eye 1.00 — 5 ms", view_title("demo", square, 5));
   EXPECT_EQ(surfkit::CameraKind::square, camera_of(square));
 }
 

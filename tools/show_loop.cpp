@@ -52,8 +52,30 @@ struct Loop {
       std::fputs(frame_log_line(frames, session.view, last_ms).c_str(), session.frame_log);
       std::fflush(session.frame_log);
     }
-    surfkit::set_window_title(view_title(session.name, session.view, last_ms).c_str());
+    show_title();
     return true;
+  }
+
+  // What the title says for a while after a save, and until when.
+  std::string notice;
+  Clock::time_point notice_until{};
+
+  void show_title() {
+    surfkit::set_window_title(view_title(session.name, session.view, last_ms, notice).c_str());
+  }
+
+  // Milliseconds the next wait for an event may take: until the notice ends, or for ever.
+  int wait_ms() const {
+    if (notice.empty()) return -1;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(notice_until - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+  }
+
+  // The notice taken down once its time is over.
+  void expire_notice() {
+    if (notice.empty() || Clock::now() < notice_until) return;
+    notice.clear();
+    show_title();
   }
 
   // NAME-N with N the first number for which none of the three files exists.
@@ -87,6 +109,10 @@ struct Loop {
     if (!saved.empty()) {
       std::printf("saved%s\n", saved.c_str());
       std::fflush(stdout);
+      // Said in the window too, for someone who started it from a desktop.
+      notice = "saved " + base;
+      notice_until = Clock::now() + std::chrono::seconds(2);
+      show_title();
     }
   }
 
@@ -177,7 +203,12 @@ int run_show(ShowSession& session, const DrawFrame& draw) {
     if (loop.quit) break;
     if (loop.changed) loop.frame();
     if (loop.quit) break;
-    event = surfkit::next_window_event(-1);
+    loop.expire_notice();
+    event = surfkit::next_window_event(loop.wait_ms());
+    while (event.kind == WindowEventKind::none) {  // the notice's time ran out before an event came
+      loop.expire_notice();
+      event = surfkit::next_window_event(loop.wait_ms());
+    }
   }
   return loop.failed ? 1 : 0;
 }

@@ -104,12 +104,13 @@ bool shows_classic_camera(const ShownView& view) { return view.scene_classic && 
 // To one decimal, never "-0.0".
 double tenths(double x) { return std::round(x * 10) / 10 + 0.0; }
 
-std::string view_title(const std::string& name, const ShownView& view, double ms) {
+std::string view_title(const std::string& name, const ShownView& view, double ms, const std::string& notice) {
   char text[160];
   const char* camera = !view.scene_classic ? "" : view.turned ? " — square camera" : " — classic camera";
-  std::snprintf(text, sizeof text, " — az %.1f° el %.1f° zoom %.2f%s — %.0f ms", tenths(shown_azimuth(view)),
-                tenths(shown_elevation(view)), shown_zoom(view), camera, ms);
-  return name + text;
+  const double eye = view.scene_eye_distance != 0 ? view.eye_distance / view.scene_eye_distance : 1;
+  std::snprintf(text, sizeof text, " — az %.1f° el %.1f° zoom %.2f eye %.2f%s — %.0f ms",
+                tenths(shown_azimuth(view)), tenths(shown_elevation(view)), shown_zoom(view), eye, camera, ms);
+  return name + text + (notice.empty() ? "" : " — " + notice);
 }
 
 std::string view_file_text(const ShownView& view) {

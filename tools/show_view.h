@@ -59,7 +59,7 @@ bool shows_classic_camera(const ShownView& view);  // the scene's classic camera
 
 // "NAME — az A° el E° zoom Z — T ms"; for a scene whose camera is the classic
 // one, "— classic camera —" before the time, and "— square camera —" once turned.
-std::string view_title(const std::string& name, const ShownView& view, double ms);
+std::string view_title(const std::string& name, const ShownView& view, double ms, const std::string& notice = "");
 // The [view] table of the view shown, its camera named, every number with 17
 // significant digits.
 std::string view_file_text(const ShownView& view);
