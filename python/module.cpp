@@ -16,4 +16,5 @@ PYBIND11_MODULE(surfkit, m) {
   surfkit_python::add_intersection_function(m);
   surfkit_python::add_save_figure_function(m);
   surfkit_python::add_animate_function(m);
+  surfkit_python::add_viewer_class(m);
 }

@@ -24,7 +24,7 @@ pybind11::object new_screen_image();
 // render.
 void add_render_function(pybind11::module_& m);
 
-// The scene argument of render and intersection (a path, the TOML text or a dict)
+// The scene argument of render, intersection and Viewer (a path, the TOML text or a dict)
 // read and compiled; raises what render raises, function naming the caller.
 surfkit::Scene load_scene_argument(const pybind11::object& scene, const char* function);
 
@@ -35,6 +35,9 @@ void add_save_figure_function(pybind11::module_& m);
 
 // animate and the Animation it returns.
 void add_animate_function(pybind11::module_& m);
+
+// Viewer: a scene served as a web page, shown inline in Jupyter.
+void add_viewer_class(pybind11::module_& m);
 
 }  // namespace surfkit_python
 

@@ -33,6 +33,7 @@ Subcommand add_show_command(CLI::App& surfkit);
 Subcommand add_check_command(CLI::App& surfkit);
 Subcommand add_curve_command(CLI::App& surfkit);
 Subcommand add_animate_command(CLI::App& surfkit);
+Subcommand add_serve_command(CLI::App& surfkit);
 std::vector<Subcommand> add_image_commands(CLI::App& surfkit);  // png, show-image
 
 // Reads and compiles the scene at path, printing every error; exit_done, or

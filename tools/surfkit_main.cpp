@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
   surfkit.require_subcommand(1);
   std::vector<Subcommand> subcommands = {add_render_command(surfkit), add_show_command(surfkit),
                                          add_check_command(surfkit), add_curve_command(surfkit),
-                                         add_animate_command(surfkit)};
+                                         add_animate_command(surfkit),
+                                         add_serve_command(surfkit)};
   for (Subcommand& s : add_image_commands(surfkit)) subcommands.push_back(std::move(s));
   try {
     surfkit.parse(argc, argv);

@@ -104,6 +104,7 @@ save() {
     tries=$((tries + 1))
     sleep 0.05
   done
+  saved_title=$("$winx" title "$id")  # at once: the title says what was saved for two seconds
   "$winx" match "$id" "$base.IMG" 10 || fail "the window does not show $base.IMG"
   python3 "$png_rgb" "$base.png" >"$work/saved.rgb" || fail "$base.png cannot be read"
   "$winx" match-rgb "$id" "$work/saved.rgb" 10 || fail "the window does not show $base.png"
@@ -147,18 +148,18 @@ case $case_name in
     [ "$scale" = 25.0 ] && [ "$eye" = 10000.0 ] || fail "scale $scale, eye $eye: not the scene's own"
     cmp -s "$base.IMG" "$plain" && fail "the turned picture is the scene's own"
     # The title: the view, and for two seconds after s what was saved.
-    title=$("$winx" title "$id")
-    case $title in
+    case $saved_title in
       "twosurf — az 36.6° el 19.1° zoom 1.00 eye 1.00 — "*" ms — saved $base") ;;
-      *) fail "the title is \"$title\"" ;;
+      *) fail "the title after s is \"$saved_title\"" ;;
     esac
     keys Prior
-    sleep 2.5
-    title=$("$winx" title "$id")
-    case $title in
-      "twosurf — az 36.6° el 19.1° zoom 1.00 eye 0.91 — "*" ms") ;;
-      *) fail "after Page Up and two seconds the title is \"$title\"" ;;
-    esac
+    tries=0
+    until case $("$winx" title "$id") in "twosurf — az 36.6° el 19.1° zoom 1.00 eye 0.91 — "*" ms") true ;; *) false ;; esac
+    do
+      [ $tries -ge 200 ] && fail "after Page Up the title is \"$("$winx" title "$id")\""
+      tries=$((tries + 1))
+      sleep 0.05
+    done
     last_key q
     finish
     ;;
