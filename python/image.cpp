@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <surfkit/figure/figure.h>
 #include <surfkit/files/png_file.h>
 #include <surfkit/platform/graphics.h>
 #include <surfkit/platform/palette.h>
@@ -131,7 +132,33 @@ py::object png_bytes(const py::object& self) {
   return py::bytes(reinterpret_cast<const char*>(data.data()), data.size());
 }
 
+// A figure's PNG, for Jupyter; None for an array that is no figure.
+py::object figure_png_bytes(const py::object& self) {
+  py::array_t<std::uint8_t> a;
+  try {
+    a = py::array_t<std::uint8_t, py::array::c_style>::ensure(self);
+  } catch (const py::error_already_set&) {
+    return py::none();
+  }
+  if (!a || a.ndim() != 3 || a.shape(2) != 3 || a.shape(0) < 1 || a.shape(1) < 1) return py::none();
+  surfkit::RgbImage image;
+  image.height = static_cast<int>(a.shape(0));
+  image.width = static_cast<int>(a.shape(1));
+  image.rgb.assign(a.data(), a.data() + a.size());
+  std::vector<unsigned char> data;
+  if (const surfkit::Status s = surfkit::encode_figure_png(image, data); !s) throw py::value_error(s.message());
+  return py::bytes(reinterpret_cast<const char*>(data.data()), data.size());
+}
+
+PyObject* figure_image_type = nullptr;
+
 }  // namespace
+
+py::object new_figure_image(int width, int height) {
+  py::array_t<std::uint8_t> pixels({height, width, 3});
+  std::fill_n(pixels.mutable_data(), pixels.size(), std::uint8_t{0});
+  return pixels.attr("view")(py::handle(figure_image_type));
+}
 
 std::mutex& toolkit_lock() {
   static std::mutex lock;
@@ -178,6 +205,23 @@ def __array_wrap__(self, array, context=None, return_scalar=False):
   type.attr("__array_wrap__") = scope["__array_wrap__"];
   m.attr("Image") = type;
   image_type = type.release().ptr();
+
+  py::dict figure_body;
+  figure_body["__module__"] = "surfkit";
+  figure_body["__slots__"] = py::tuple();
+  figure_body["__doc__"] =
+      "A figure: a numpy.ndarray of shape (height, width, 3), dtype uint8, of sRGB\n"
+      "red, green, blue (rows from the top). In Jupyter it shows itself as a PNG.\n"
+      "Arithmetic and reductions give plain NumPy results.";
+  py::object figure_type = py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(&PyType_Type))(
+      "FigureImage", py::make_tuple(ndarray), figure_body);
+  figure_type.attr("_repr_png_") =
+      py::cpp_function(figure_png_bytes, py::name("_repr_png_"), py::is_method(figure_type),
+                       "The figure as PNG bytes (Jupyter's rich display), or None when the array\n"
+                       "is not a (height, width, 3) array of bytes.");
+  figure_type.attr("__array_wrap__") = scope["__array_wrap__"];
+  m.attr("FigureImage") = figure_type;
+  figure_image_type = figure_type.release().ptr();
 
   m.def("palette", &palette,
         "palette() -> numpy.ndarray\n\n"

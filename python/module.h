@@ -21,6 +21,9 @@ void add_image_functions(pybind11::module_& m);
 // A surfkit.Image of the screen's shape (frame_height rows, frame_width columns), zeroed.
 pybind11::object new_screen_image();
 
+// A surfkit.FigureImage of height x width x 3 sRGB bytes, zeroed.
+pybind11::object new_figure_image(int width, int height);
+
 // render.
 void add_render_function(pybind11::module_& m);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <surfkit/figure/figure.h>
 #include <surfkit/platform/graphics.h>
 #include <surfkit/scene/scene.h>
 #include <surfkit/scene/scene_toml.h>
@@ -241,6 +242,26 @@ py::object render(const py::object& scene, const py::object& direction, const py
   const SceneSource source = read_source(scene, "render");
   if (source.kind == SceneSource::file) options.inputs = {{source.path, "the scene file"}};
 
+  // A figure scene draws reentrantly: no toolkit lock, the GIL released.
+  {
+    surfkit::Scene loaded = load_scene_argument(scene, "render");
+    if (loaded.output.renderer == surfkit::SceneRenderer::figure) {
+      if (write_files) raise(PyExc_ValueError, "render: write_files draws a screen scene's files; save a figure with save_figure");
+      surfkit::FigureView figure_view;
+      figure_view.view = view;
+      figure_view.threads = options.threads;
+      surfkit::RgbImage picture;
+      surfkit::Status drawn;
+      {
+        py::gil_scoped_release unlocked;
+        drawn = surfkit::render_figure(loaded, figure_view, picture);
+      }
+      if (!drawn) raise(PyExc_ValueError, "render: " + drawn.message());
+      py::object figure = new_figure_image(picture.width, picture.height);
+      std::memcpy(py::array(figure).mutable_data(), picture.rgb.data(), picture.rgb.size());
+      return figure;
+    }
+  }
   py::object image = new_screen_image();
   std::uint8_t* pixels = static_cast<std::uint8_t*>(py::array(image).mutable_data());
   Outcome outcome;
@@ -272,11 +293,14 @@ void add_render_function(py::module_& m) {
   m.def("render", &render, py::arg("scene"), py::kw_only(), py::arg("direction") = py::none(),
         py::arg("scale") = py::none(), py::arg("eye_distance") = py::none(), py::arg("write_files") = false,
         py::arg("directory") = py::none(), py::arg("threads") = py::none(),
-        R"(render(scene, *, direction=None, scale=None, eye_distance=None, write_files=False, directory=None, threads=None) -> Image
+        R"(render(scene, *, direction=None, scale=None, eye_distance=None, write_files=False, directory=None, threads=None) -> FigureImage or Image
 
-Draws a scene and returns its picture, an Image of shape (480, 640) holding
-colour numbers 0 to 15; the same bytes as `surfkit render` writes to its image
-file. No window is opened.
+Draws a scene and returns its picture. A figure scene (one that names no
+renderer, or [output] renderer = "figure") gives a FigureImage of shape
+(height, width, 3), uint8 sRGB: the pixels of the PNG `surfkit render` writes;
+figures draw at once on any threads, without the toolkit's lock. A screen scene
+gives an Image of shape (480, 640) holding colour numbers 0 to 15; the same
+bytes as `surfkit render` writes to its image file. No window is opened.
 
 scene         a path to a scene file (str or os.PathLike), the scene's TOML text
               (a str holding a newline), or a dict of the same structure as the

@@ -30,13 +30,13 @@ def test_write_files_keeps_the_scenes_names_inside_directory(tmp_path, output, m
 def test_save_png_refuses_a_path_holding_nul_as_open_does(tmp_path, monkeypatch, path):
     monkeypatch.chdir(tmp_path)
     with pytest.raises(ValueError, match="embedded null byte"):
-        surfkit.save_png(surfkit.render(SURFACE), path)
+        surfkit.save_png(surfkit.render(SURFACE + '[output]\nrenderer = "screen"\n'), path)
     assert list(tmp_path.iterdir()) == []
 
 
 def test_an_output_that_is_the_scene_file_is_refused_and_the_scene_kept(tmp_path):
     scene = tmp_path / "t.toml"
-    text = SURFACE + '[output]\npng = "t.toml"\n'
+    text = SURFACE + '[output]\npng = "t.toml"\nrenderer = "screen"\n'
     scene.write_text(text)
     with pytest.raises(OSError, match=r"cannot write '.*t.toml' \(the PNG\): it is the scene file"):
         surfkit.render(scene, write_files=True, directory=tmp_path)
