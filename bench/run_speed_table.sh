@@ -15,15 +15,28 @@ for b in "$before" "$after"; do
 done
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT; cd "$work"
 unset DISPLAY WAYLAND_DISPLAY
-# scene KIND STEPS: the demo's shaded layer ("shaded") or intersection layers ("curve") alone.
+# scene KIND STEPS: the demo's shaded layer ("shaded") or intersection layers
+# ("curve") alone, or all of it ("demo"), into before/ and after/; a build that
+# does not know [output] renderer (older than the renderers beside the screen)
+# takes the scene without it, which then means the screen too.
 scene() {
   awk -v kind="$1" -v n="$2" '
     /^\[\[layers\]\]/ { layer++ } /^\[output\]/ { layer = 99 }
+    kind == "demo" { print; next }
     /^steps = / { $0 = "steps = [" n ", " n "]" }
     layer == 0 || layer == 99 || (kind == "shaded" && layer == 1) || (kind == "curve" && layer >= 4 && layer < 99)' \
     "$demo" > "$1$2.toml"
 }
-scene shaded 200; scene shaded 800; scene curve 800
+scene shaded 200; scene shaded 800; scene curve 800; scene demo 50
+for side in before after; do
+  mkdir "$side"
+  if (cd "$side" && "${!side}/tools/surfkit" render ../demo50.toml >/dev/null 2>&1); then
+    cp ./*.toml "$side"
+  else
+    for f in ./*.toml; do grep -v '^renderer = ' "$f" > "$side/$f"; done
+  fi
+  rm -f "$side"/*.DAT "$side"/*.IMG
+done
 # med LIST: the median of the numbers.
 med() { tr ' ' '\n' | grep . | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 # whole BUILD ARGS...: "wall cpu" medians over the runs of a whole process.
@@ -34,7 +47,7 @@ time_pair() {  # time_pair KEY ARGS... (ARGS use @ for the build directory)
     for side in before after; do
       local b=${!side}
       local cmd=("${@//@/$b}")
-      /usr/bin/time -o times.txt -f "%e %U %S" "${cmd[@]}" >/dev/null 2>&1
+      (cd "$side" && /usr/bin/time -o ../times.txt -f "%e %U %S" "${cmd[@]}" >/dev/null 2>&1)
       local t; t=$(tail -1 times.txt)
       wall[$key,$side]+="$(echo "$t" | awk '{print $1}') "
       cpu[$key,$side]+="$(echo "$t" | awk '{print $2 + $3}') "
@@ -45,15 +58,15 @@ time_pair s200_1 @/tools/surfkit render --threads 1 shaded200.toml
 time_pair s200_n @/tools/surfkit render shaded200.toml
 time_pair s800_1 @/tools/surfkit render --threads 1 shaded800.toml
 time_pair s800_n @/tools/surfkit render shaded800.toml
-time_pair demo_scene_1 taskset -c 2 @/tools/surfkit render --threads 1 "$demo"
+time_pair demo_scene_1 taskset -c 2 @/tools/surfkit render --threads 1 demo50.toml
 time_pair demo_prog_1 taskset -c 2 @/twosurf x
-time_pair demo_scene_n @/tools/surfkit render "$demo"
+time_pair demo_scene_n @/tools/surfkit render demo50.toml
 time_pair demo_prog_n @/twosurf x
 W() { echo "${wall[$1,$2]}" | med; }
 C() { echo "${cpu[$1,$2]}" | med; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 stages() { "$1/bench/render_bench" 800 3 0 | sed -E 's/.*patches ([0-9.]+) ms, sort ([0-9.]+) ms, paint ([0-9.]+) ms.*/\1 \/ \2 \/ \3 ms/'; }
-curve() { "$1/bench/scene_render_bench" curve800.toml 3 "$2" | head -1 | awk '{print $2 " ms"}'; }
+curve() { (cd "$3" && "$1/bench/scene_render_bench" curve800.toml 3 "$2") | head -1 | awk '{print $2 " ms"}'; }
 echo "threads: $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '| measured | before | after |\n|---|---|---|\n'
 for side in before after; do
@@ -61,8 +74,8 @@ for side in before after; do
   eval "r2_$side=\$(ratio \$(W s800_1 $side) \$(W s800_n $side))"
   eval "c2_$side=\$(ratio \$(C s800_n $side) \$(C s800_1 $side))"
   eval "st_$side=\"\$(stages \${$side})\""
-  eval "cv1_$side=\"\$(curve \${$side} 1)\""
-  eval "cvn_$side=\"\$(curve \${$side} 0)\""
+  eval "cv1_$side=\"\$(curve \${$side} 1 $side)\""
+  eval "cvn_$side=\"\$(curve \${$side} 0 $side)\""
   eval "d1_$side=\$(ratio \$(W demo_scene_1 $side) \$(W demo_prog_1 $side))"
   eval "dn_$side=\$(ratio \$(W demo_scene_n $side) \$(W demo_prog_n $side))"
 done

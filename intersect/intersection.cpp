@@ -236,40 +236,37 @@ bool solve_at(const Pass& pass, const Trace& trace, Real t, Vec3& p) {
 }
 
 // ---- The scan: values listed in order, solved on the workers, plotted in order ---
-constexpr int window_solves = 512;  // scan values listed and not yet plotted, at most
+// A few consecutive scan values go to a worker together: one hand-over for them all.
+constexpr int solves_per_block = 8;
+constexpr int window_solve_blocks = 64;  // blocks listed and not yet plotted, at most
 
-struct Solve {
-  Real t;     // the scan value
-  Vec3 p;     // the point to plot, when `plot`
-  bool plot;
+struct SolveBlock {
+  int count;
+  Real t[solves_per_block];     // the scan values
+  Vec3 p[solves_per_block];     // the points to plot, where `plot`
+  bool plot[solves_per_block];
 };
-Solve solves[window_solves];  // the ordered loop's; one draw_intersection at a time, as view_state
+SolveBlock solve_blocks[window_solve_blocks];  // the ordered loop's; one draw_intersection at a time, as view_state
 
-struct Scan {
-  const Pass& pass;
-  const Trace& trace;
-};
-
-// On any thread: the solve for this call, with the thread's fixed_parameter at t.
-void solve_slot(void* context, int slot) {
-  const Scan& scan = *static_cast<const Scan*>(context);
-  Solve& solve = solves[slot];
+// On any thread: the block's solves for this call, the thread's fixed_parameter at each t in turn.
+void solve_block(const Pass& pass, const Trace& trace, SolveBlock& b) {
   const SurfacePair before = held;
-  held = scan.trace.surfaces;
-  fixed_parameter = solve.t;
-  solve.plot = solve_at(scan.pass, scan.trace, solve.t, solve.p);
+  held = trace.surfaces;
+  for (int i = 0; i < b.count; ++i) {
+    fixed_parameter = b.t[i];
+    b.plot[i] = solve_at(pass, trace, b.t[i], b.p[i]);
+  }
   held = before;
 }
 
-bool plot_slot(void* context, int slot) {
-  const Solve& s = solves[slot];
-  if (!s.plot) return true;
-  const DepthBuffer* hidden_by = static_cast<const Scan*>(context)->trace.hidden_by;
-  if (hidden_by)
-    plot_point_hidden(*hidden_by, s.p.x, s.p.y, s.p.z, getcolor());
-  else
-    plot_point(s.p.x, s.p.y, s.p.z);
-  return true;
+void plot_block(const Trace& trace, const SolveBlock& b) {
+  for (int i = 0; i < b.count; ++i) {
+    if (!b.plot[i]) continue;
+    if (trace.hidden_by)
+      plot_point_hidden(*trace.hidden_by, b.p[i].x, b.p[i].y, b.p[i].z, getcolor());
+    else
+      plot_point(b.p[i].x, b.p[i].y, b.p[i].z);
+  }
 }
 
 // One pass: t = lower, lower + step, ... while t <= upper: no slack at the upper end.
@@ -278,20 +275,27 @@ void trace_pass(const Pass& pass, const Trace& trace) {
   const Real upper = pass.along_v ? trace.v_max : trace.u_max;
   const Real step = Real(2.0) * view_state.sample_step;
   if (!ends_finite(lower, upper) || !step_moves(lower, step)) return;
-  Scan scan = {pass, trace};
-  ordered_begin(window_solves, solve_slot, plot_slot, &scan);
-  bool listed = false;
-  Real last = 0;
-  for (Real t = lower; t <= upper;) {
-    solves[ordered_slot()].t = t;
-    ordered_list();
-    listed = true;
-    last = t;
-    if (!advance(t, step)) break;
-  }
-  ordered_end();
+  Real t = lower, last = 0;
+  bool more = t <= upper, listed = false;
+  ordered_loop(
+      window_solve_blocks,
+      [&](int slot) {
+        if (!more) return false;
+        SolveBlock& b = solve_blocks[slot];
+        for (b.count = 0; more && b.count < solves_per_block;) {
+          b.t[b.count++] = t;
+          last = t;
+          listed = true;
+          more = advance(t, step) && t <= upper;
+        }
+        return true;
+      },
+      [&](int slot) { solve_block(pass, trace, solve_blocks[slot]); },
+      [&](int slot) {
+        plot_block(trace, solve_blocks[slot]);
+        return true;
+      });
   if (listed) fixed_parameter = last;  // as if this thread had solved them all
-
 }
 
 inline Real smaller(Real a, Real b) { return b < a ? b : a; }

@@ -21,6 +21,19 @@ endfunction()
 
 run("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} ${config_args})
 
+# Exactly the public headers are installed: no internal one, and none missing.
+file(GLOB_RECURSE installed RELATIVE ${prefix}/include ${prefix}/include/*.h)
+list(SORT installed)
+file(STRINGS ${PUBLIC_HEADERS} expected)
+if(NOT installed STREQUAL expected)
+  set(extra ${installed})
+  list(REMOVE_ITEM extra ${expected})
+  set(missing ${expected})
+  list(REMOVE_ITEM missing ${installed})
+  message(FATAL_ERROR "the installed headers are not the public ones: installed besides them: ${extra}; "
+                      "not installed: ${missing}")
+endif()
+
 # The test seams and the folders' private headers stay in the tree.
 file(GLOB_RECURSE installed_headers ${prefix}/include/*.h)
 foreach(header ${installed_headers})
