@@ -159,18 +159,31 @@ bool apply_view_file(toml::table& table, const std::string& path, std::vector<st
   if (!read_whole_file(path, text, errors) || !parse_scene_toml(text, path, parsed, errors)) return false;
   bool ok = true;
   for (const auto& [key, value] : parsed) {
+    // A figure's size may travel with its view: [figure] holding size alone.
+    if (key.str() == "figure" && value.is_table()) {
+      for (const auto& [inner, ignored] : *value.as_table())
+        if (inner.str() != "size") {
+          errors.push_back(scene_place(inner.source(), path) + ": a view file's [figure] holds only size, not '" +
+                           std::string(inner.str()) + "'");
+          ok = false;
+        }
+      continue;
+    }
     if (key.str() != "view" || !value.is_table()) {
-      errors.push_back(scene_place(key.source(), path) + ": a view file holds only a [view] table, not '" +
+      errors.push_back(scene_place(key.source(), path) + ": a view file holds only a [view] table (and [figure] size), not '" +
                        std::string(key.str()) + "'");
       ok = false;
     }
   }
   if (!ok) return false;
-  toml::table* view = parsed["view"].as_table();
-  if (!view) return true;
-  if (toml::node* existing = table.get("view"); existing && !existing->is_table()) return true;  // the compiler says why
-  if (!table.get("view")) table.insert("view", toml::table{});
-  return merge_table(*table["view"].as_table(), *view, "view", path, errors);
+  for (const char* name : {"view", "figure"}) {
+    toml::table* part = parsed[name].as_table();
+    if (!part) continue;
+    if (toml::node* existing = table.get(name); existing && !existing->is_table()) continue;  // the compiler says why
+    if (!table.get(name)) table.insert(name, toml::table{});
+    if (!merge_table(*table[name].as_table(), *part, name, path, errors)) ok = false;
+  }
+  return ok;
 }
 
 // Line and column of a message "NAME:LINE:COLUMN: ..." about name's text;

@@ -2,6 +2,7 @@
 // refuses them, the colour maps against their published end and middle
 // colours, and the PNG's chunks.
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,28 @@ TEST(FigureSceneTest, FaultsNameTheirKey) {
     EXPECT_NE(said[0].find(c.says), std::string::npos) << said[0];
     EXPECT_EQ(said[0].rfind("t.toml:", 0), 0u) << said[0];
   }
+}
+
+TEST(FigureSceneTest, AViewFileMayHoldTheFiguresSize) {
+  const std::string path = ::testing::TempDir() + "figure_view.toml";
+  auto with_view_file = [&](const std::string& text, Scene& scene) {
+    FILE* f = std::fopen(path.c_str(), "w");
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    std::vector<std::string> errors;
+    load_scene_text(surface + shaded, "t.toml", {{}, path}, scene, errors);
+    return errors;
+  };
+  Scene scene;
+  EXPECT_EQ(with_view_file("[view]\ndirection = [0, 0, 1]\n[figure]\nsize = [300, 200]\n", scene),
+            std::vector<std::string>{});
+  EXPECT_EQ(scene.figure.width, 300);
+  EXPECT_EQ(scene.figure.height, 200);
+  EXPECT_EQ(scene.view.direction.z, 1);
+  const std::vector<std::string> said = with_view_file("[figure]\ntitle = \"x\"\n", scene);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("holds only size"), std::string::npos) << said[0];
+  std::remove(path.c_str());
 }
 
 TEST(FigureSceneTest, ColourMapsMatchTheirPublishedColours) {
