@@ -63,7 +63,7 @@ void split(const surfkit::DepthPolygon& p, const Plane& q, std::vector<surfkit::
   if (!f) return back.push_back(p);
   if (!b) return front.push_back(p);
   ++splits;
-  surfkit::DepthPolygon pb{{}, p.paint}, pf{{}, p.paint};
+  surfkit::DepthPolygon pb{{}, p.paint, {}}, pf{{}, p.paint, {}};
   for (std::size_t i = 0, j = s.size() - 1; i < s.size(); j = i++) {
     const auto &a = p.points[j], &c = p.points[i];
     if ((s[j] > eps && s[i] < -eps) || (s[j] < -eps && s[i] > eps)) {

@@ -74,7 +74,7 @@ int check_every_pixel(const std::vector<DepthPolygon>& input, const std::vector<
 }
 
 DepthPolygon quad(DepthPoint a, DepthPoint b, DepthPoint c, DepthPoint d, int paint) {
-  return {{a, b, c, d}, paint};
+  return {{a, b, c, d}, paint, {}};
 }
 
 // A plank from p to q, `half` wide, z from near at p to far at q.

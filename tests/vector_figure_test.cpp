@@ -224,13 +224,14 @@ TEST_F(VectorFigureTest, RasterisedFilesAgreeWithTheRasterFigure) {
   }
 }
 
-// A plane of 40 x 40 patches seen from above, each column of patches a grey
+// A plane of 40 x 3 patches seen from above, each column of patches a grey
 // of its own, dark, on white: where neighbours of two greys meet, a seam
-// would let the white through.
+// would let the white through. The halves of the patches are slivers, whose
+// sharp tips must not pull their moved edges back.
 const char* const grey_columns = R"(
 [view]
 direction = [0, 0, 1]
-steps = [40, 40]
+steps = [40, 3]
 [figure]
 size = [320, 240]
 lighting = "none"
@@ -363,9 +364,9 @@ TEST(VectorSeamTest, SharedEdgesReachUnderTheLaterPolygon) {
   // Two squares side by side sharing x = 10, the first drawn first; and a third
   // alone: only the shared edge of the first moves, out to the right.
   std::vector<surfkit::DepthPolygon> polygons = {
-      {{{0, 0, 1}, {0, 10, 1}, {10, 10, 1}, {10, 0, 1}}, 0},
-      {{{10, 0, 1}, {10, 10, 1}, {20, 10, 1}, {20, 0, 1}}, 0},
-      {{{30, 0, 1}, {30, 10, 1}, {40, 10, 1}, {40, 0, 1}}, 0},
+      {{{0, 0, 1}, {0, 10, 1}, {10, 10, 1}, {10, 0, 1}}, 0, {}},
+      {{{10, 0, 1}, {10, 10, 1}, {20, 10, 1}, {20, 0, 1}}, 0, {}},
+      {{{30, 0, 1}, {30, 10, 1}, {40, 10, 1}, {40, 0, 1}}, 0, {}},
   };
   surfkit::order_back_to_front(polygons, nullptr);  // the same set, counter-clockwise, in some order
   const std::vector<surfkit::DepthPolygon> before = polygons;

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <queue>
 #include <unordered_map>
 #include <utility>
@@ -19,6 +21,25 @@
 namespace surfkit {
 
 namespace {
+
+// Edge origins as keys.
+struct EdgeHash {
+  std::size_t operator()(const DepthEdge& k) const {
+    std::uint64_t h = 1469598103934665603ull;
+    for (double d : {k.ax, k.ay, k.bx, k.by}) {
+      std::uint64_t bits;
+      std::memcpy(&bits, &d, sizeof bits);
+      h = (h ^ bits) * 1099511628211ull;
+    }
+    return static_cast<std::size_t>(h);
+  }
+};
+struct SameEdge {
+  bool operator()(const DepthEdge& p, const DepthEdge& q) const {
+    return p.ax == q.ax && p.ay == q.ay && p.bx == q.bx && p.by == q.by;
+  }
+};
+DepthEdge reversed(const DepthEdge& e) { return {e.bx, e.by, e.ax, e.ay}; }
 
 struct Plane {
   double a = 0, b = 0, c = 0;  // z = a x + b y + c
@@ -44,9 +65,22 @@ double signed_area(const std::vector<DepthPoint>& p) {
 bool prepare(Piece& piece) {
   std::vector<DepthPoint>& p = piece.polygon.points;
   if (p.size() < 3) return false;
+  std::vector<DepthEdge>& origins = piece.polygon.origins;
+  const std::size_t n = p.size();
+  if (origins.size() != n) {
+    origins.resize(n);
+    for (std::size_t k = 0; k < n; ++k) origins[k] = {p[k].x, p[k].y, p[(k + 1) % n].x, p[(k + 1) % n].y};
+  }
   double area = signed_area(p);
   if (area < 0) {
+    // Reversed, edge k runs from old point n-1-k to old point n-2-k: old edge n-2-k backwards.
     std::reverse(p.begin(), p.end());
+    std::vector<DepthEdge> turned(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      const DepthEdge& e = origins[(2 * n - 2 - k) % n];
+      turned[k] = {e.bx, e.by, e.ax, e.ay};
+    }
+    origins.swap(turned);
     area = -area;
   }
   if (!(area >= overlap_area_epsilon)) return false;
@@ -174,6 +208,12 @@ bool split(const DepthPolygon& p, const Plane& plane, double z_epsilon, DepthPol
   back.points.clear();
   front.points.clear();
   back.paint = front.paint = p.paint;
+  // Each point with the edges of p it lies on (a corner two, a crossing one),
+  // so that each edge of a piece can name the edge of p it is part of.
+  struct On {
+    int first, second;
+  };
+  std::vector<On> on_back, on_front;
   for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
     const DepthPoint &a = p.points[j], &b = p.points[i];
     const double sa = s[j], sb = s[i];
@@ -183,10 +223,28 @@ bool split(const DepthPolygon& p, const Plane& plane, double z_epsilon, DepthPol
       const DepthPoint m{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
       back.points.push_back(m);
       front.points.push_back(m);
+      on_back.push_back({static_cast<int>(j), -1});
+      on_front.push_back({static_cast<int>(j), -1});
     }
-    if (sb >= -z_epsilon) back.points.push_back(b);
-    if (sb <= z_epsilon) front.points.push_back(b);
+    if (sb >= -z_epsilon) back.points.push_back(b), on_back.push_back({static_cast<int>(j), static_cast<int>(i)});
+    if (sb <= z_epsilon) front.points.push_back(b), on_front.push_back({static_cast<int>(j), static_cast<int>(i)});
   }
+  auto name_edges = [&](DepthPolygon& piece, const std::vector<On>& on) {
+    const std::size_t m = piece.points.size();
+    piece.origins.resize(m);
+    for (std::size_t k = 0; k < m; ++k) {
+      const On &u = on[k], &v = on[(k + 1) % m];
+      int shared = -1;
+      for (int e : {u.first, u.second})
+        if (e >= 0 && (e == v.first || e == v.second)) shared = e;
+      const DepthPoint &from = piece.points[k], &to = piece.points[(k + 1) % m];
+      // The cut itself is an edge of its own, the same two points in both pieces.
+      piece.origins[k] = shared >= 0 ? p.origins[static_cast<std::size_t>(shared)]
+                                     : DepthEdge{from.x, from.y, to.x, to.y};
+    }
+  };
+  name_edges(back, on_back);
+  name_edges(front, on_front);
   return true;
 }
 
@@ -252,6 +310,10 @@ struct Grid {
           }
   }
 };
+
+// Seen stretches of a line shorter than this, in pixels, between two covered
+// ones are left out.
+constexpr double line_gap_px = 0.05;
 
 double depth_epsilon(const std::vector<Piece>& pieces) {
   double scale = 0;
@@ -379,7 +441,29 @@ void order_back_to_front(std::vector<DepthPolygon>& polygons, DepthOrderCounts* 
   } ready{farthest, ready_of_paint, pieces};
   auto usable = [&](int i) { return pieces[i].live && !drawn[i] && waiting[i] == 0; };
   // The next piece to draw, or -1 when none is ready.
+  // Neighbours across an edge: drawn one after the other where the edges
+  // allow, so that nothing comes between them to show through their seam.
+  std::vector<std::vector<int>> neighbours(pieces.size());
+  {
+    std::unordered_map<DepthEdge, std::vector<int>, EdgeHash, SameEdge> by_origin;
+    for (int i = 0; i < static_cast<int>(pieces.size()); ++i)
+      if (pieces[i].live)
+        for (const DepthEdge& e : pieces[i].polygon.origins) by_origin[e].push_back(i);
+    for (int i = 0; i < static_cast<int>(pieces.size()); ++i)
+      if (pieces[i].live)
+        for (const DepthEdge& e : pieces[i].polygon.origins)
+          if (auto found = by_origin.find(reversed(e)); found != by_origin.end())
+            for (int j : found->second) neighbours[i].push_back(j);
+  }
+  int last_drawn = -1;
+  // Of the ready pieces: a neighbour of the last of its paint, another of its
+  // paint, another neighbour, else the farthest.
   auto pick = [&]() -> int {
+    const std::vector<int> none;
+    const std::vector<int>& near_last =
+        last_drawn >= 0 && last_drawn < static_cast<int>(neighbours.size()) ? neighbours[last_drawn] : none;
+    for (int j : near_last)
+      if (usable(j) && pieces[j].polygon.paint == last_paint) return j;
     if (any_drawn) {
       auto found = ready_of_paint.find(last_paint);
       if (found != ready_of_paint.end()) {
@@ -391,6 +475,8 @@ void order_back_to_front(std::vector<DepthPolygon>& polygons, DepthOrderCounts* 
         }
       }
     }
+    for (int j : near_last)
+      if (usable(j)) return j;
     while (!farthest.empty()) {
       const int i = farthest.top();
       farthest.pop();
@@ -411,6 +497,7 @@ void order_back_to_front(std::vector<DepthPolygon>& polygons, DepthOrderCounts* 
   while (remaining > 0) {
     for (int i = pick(); i >= 0; i = pick()) {
       last_paint = pieces[i].polygon.paint;
+      last_drawn = i;
       any_drawn = true;
       drawn[i] = 1;
       --remaining;
@@ -481,6 +568,7 @@ void order_back_to_front(std::vector<DepthPolygon>& polygons, DepthOrderCounts* 
       waiting[chosen] = 0;
       drawn[chosen] = 1;
       last_paint = pieces[chosen].polygon.paint;
+      last_drawn = chosen;
       any_drawn = true;
       --remaining;
       order.push_back(chosen);
@@ -493,6 +581,72 @@ void order_back_to_front(std::vector<DepthPolygon>& polygons, DepthOrderCounts* 
   count.output = static_cast<int>(polygons.size());
   if (counts) *counts = count;
 }
+
+void overdraw_shared_edges(std::vector<DepthPolygon>& ordered, double reach) {
+  auto origin = [&](int i, std::size_t e) {
+    const DepthPolygon& p = ordered[i];
+    if (p.origins.size() == p.points.size()) return p.origins[e];
+    const DepthPoint &a = p.points[e], &b = p.points[(e + 1) % p.points.size()];
+    return DepthEdge{a.x, a.y, b.x, b.y};
+  };
+  // The first polygon on each origin.
+  std::unordered_map<DepthEdge, int, EdgeHash, SameEdge> first;
+  for (int i = 0; i < static_cast<int>(ordered.size()); ++i)
+    for (std::size_t e = 0; e < ordered[i].points.size(); ++e) first.try_emplace(origin(i, e), i);
+  // Whether edge e of polygon i may reach under the polygons across it: they all come later.
+  auto covered = [&](int i, std::size_t e) {
+    const auto found = first.find(reversed(origin(i, e)));
+    return found != first.end() && found->second > i;
+  };
+  std::vector<std::vector<DepthPoint>> moved_points(ordered.size());
+  std::vector<double> out;  // per edge: how far it moves out
+  std::vector<DepthPoint> moved;
+  for (int i = 0; i < static_cast<int>(ordered.size()); ++i) {
+    const std::vector<DepthPoint>& p = ordered[i].points;
+    const std::size_t n = p.size();
+    out.assign(n, 0);
+    bool any = false;
+    for (std::size_t e = 0; e < n; ++e)
+      if (covered(i, e)) out[e] = reach, any = true;
+    if (!any) continue;
+    // Each vertex where its two edges' offset lines meet (positive area: the
+    // outward normal of edge (dx, dy) is (dy, -dx)); where they meet far out
+    // (a sharp corner, or a moved edge beside one that stays), a bevel: the
+    // vertex moved along each edge's own normal, two points.
+    moved.clear();
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t e0 = (k + n - 1) % n, e1 = k;
+      const DepthPoint &a = p[e0], &v = p[k], &b = p[(k + 1) % n];
+      double ux = v.x - a.x, uy = v.y - a.y, wx = b.x - v.x, wy = b.y - v.y;
+      const double lu = std::hypot(ux, uy), lw = std::hypot(wx, wy);
+      const double d0 = out[e0], d1 = out[e1];
+      if (lu == 0 || lw == 0 || (d0 == 0 && d1 == 0)) {
+        moved.push_back(v);
+        continue;
+      }
+      ux /= lu, uy /= lu, wx /= lw, wy /= lw;
+      const double n0x = uy, n0y = -ux, n1x = wy, n1y = -wx;
+      // Solve m . n0 = d0, m . n1 = d1.
+      const double det = n0x * n1y - n0y * n1x;
+      if (std::fabs(det) > 1e-9) {
+        const double mx = (d0 * n1y - d1 * n0y) / det, my = (n0x * d1 - n1x * d0) / det;
+        if (std::hypot(mx, my) <= 2 * reach) {
+          moved.push_back({v.x + mx, v.y + my, v.z});
+          continue;
+        }
+      }
+      moved.push_back({v.x + d0 * n0x, v.y + d0 * n0y, v.z});
+      moved.push_back({v.x + d1 * n1x, v.y + d1 * n1y, v.z});
+    }
+    moved_points[i].swap(moved);
+  }
+  for (int i = 0; i < static_cast<int>(ordered.size()); ++i)
+    if (!moved_points[i].empty()) {
+      ordered[i].points.swap(moved_points[i]);
+      ordered[i].origins.clear();  // a bevel adds points: the edges are no longer those named
+    }
+}
+
 
 void visible_line_pieces(const std::vector<DepthPolygon>& polygons, const std::vector<std::vector<DepthPoint>>& lines,
                          double depth_tolerance, std::vector<std::vector<DepthPoint>>& pieces,
@@ -513,8 +667,14 @@ void visible_line_pieces(const std::vector<DepthPolygon>& polygons, const std::v
     return DepthPoint{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
   };
   int line_index = 0;
+  auto polyline_length = [](const std::vector<DepthPoint>& p) {
+    double sum = 0;
+    for (std::size_t k = 1; k < p.size(); ++k) sum += std::hypot(p[k].x - p[k - 1].x, p[k].y - p[k - 1].y);
+    return sum;
+  };
+  double whole_length = 0;  // of the line being cut: a dot (0) keeps its one piece
   auto finish = [&] {
-    if (current.size() >= 2) {
+    if (current.size() >= 2 && (whole_length < line_gap_px || polyline_length(current) >= line_gap_px)) {
       pieces.push_back(current);
       piece_line.push_back(line_index);
     }
@@ -522,6 +682,7 @@ void visible_line_pieces(const std::vector<DepthPolygon>& polygons, const std::v
   };
   for (; line_index < static_cast<int>(lines.size()); ++line_index) {
   const std::vector<DepthPoint>& line = lines[line_index];
+  whole_length = polyline_length(line);
   for (std::size_t k = 1; k < line.size(); ++k) {
     const DepthPoint a = line[k - 1], b = line[k];
     hidden.clear();
@@ -552,11 +713,15 @@ void visible_line_pieces(const std::vector<DepthPolygon>& polygons, const std::v
       if (t0 < t1) hidden.emplace_back(t0, t1);
     }
     std::sort(hidden.begin(), hidden.end());
+    // Gaps narrower than this between covered stretches (where the segment
+    // passes from one polygon to its neighbour) are rounding, not sight.
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    const double gap = length > 0 ? std::min(1.0, line_gap_px / length) : 0;
     double t = 0;
     if (current.empty()) current.push_back(a);
     for (const auto& [h0, h1] : hidden) {
       if (h1 <= t) continue;
-      if (h0 > t) {
+      if (h0 > t + gap) {
         if (current.empty()) current.push_back(at(a, b, t));
         current.push_back(at(a, b, h0));
       }

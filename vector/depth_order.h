@@ -25,9 +25,19 @@ struct DepthPoint {
   double z = 0;         // depth, affine over a flat polygon, larger = farther
 };
 
+// The edge of a given polygon that an edge of a piece of it lies on, from its
+// start to its end in the piece's own direction: neighbours that share an edge
+// have opposite origins, however either was split along it.
+struct DepthEdge {
+  double ax = 0, ay = 0, bx = 0, by = 0;
+};
+
 struct DepthPolygon {
   std::vector<DepthPoint> points;  // convex, flat in (x, y, z), either winding
   int paint = 0;                   // the caller's tag (a colour); pieces keep it
+  // Filled by order_back_to_front: origins[k] for the edge from points[k] to
+  // points[k + 1] (the last to points[0]); the caller leaves it empty.
+  std::vector<DepthEdge> origins;
 };
 
 // Overlaps of less screen area than this (pixels squared) order nothing.
@@ -53,6 +63,12 @@ inline double depth_key(double d, double typical_distance) {
 // first), each counter-clockwise on the screen (y down: clockwise as seen).
 // counts may be null.
 void order_back_to_front(std::vector<DepthPolygon>& polygons, DepthOrderCounts* counts);
+
+// No seams: moves each edge of a polygon of `ordered` (order_back_to_front's)
+// out by reach pixels where the polygons across it (whose edge has the same
+// origin the other way round) all come later, so that they cover the seam;
+// a sharp corner takes a bevel (two points) so the whole edge moves.
+void overdraw_shared_edges(std::vector<DepthPolygon>& ordered, double reach);
 
 // The parts of each polyline of lines that no polygon covers by more than
 // depth_tolerance in z, each piece a polyline of its own (a covered stretch

@@ -21,10 +21,6 @@ struct VectorPaint {
 void vector_polygons(const FigureModel& model, double detail, std::vector<DepthPolygon>& polygons,
                      std::vector<VectorPaint>& paints);
 
-// Moves each edge of a polygon that a later polygon shares (the same two points,
-// the other way round) out by reach pixels, so the later one covers the seam.
-void overdraw_shared_edges(std::vector<DepthPolygon>& ordered, double reach);
-
 // cairo's producer string in a PDF (its name and version) replaced by
 // "surfkit" and spaces, the byte count and so every offset unchanged.
 void fix_pdf_producer(std::vector<unsigned char>& pdf);
