@@ -540,7 +540,8 @@ IntersectionCurve find_branches(const CurveSurface& a, const ParameterRect& rect
   guesses.insert(guesses.end(), guesses_b.begin(), guesses_b.end());
   std::vector<Params> seeds(guesses.size());
   std::vector<char> refined(guesses.size(), 0);
-  const std::size_t chunk = (guesses.size() + static_cast<std::size_t>(threads) - 1) / static_cast<std::size_t>(threads);
+  const std::size_t chunk =
+      (guesses.size() + static_cast<std::size_t>(threads) - 1) / static_cast<std::size_t>(threads);
   in_parallel(threads, [&](int part) {
     const std::size_t from = static_cast<std::size_t>(part) * chunk;
     for (std::size_t i = from; i < std::min(guesses.size(), from + chunk); ++i)
