@@ -15,7 +15,7 @@ if(SURFKIT_WINDOW)
   endif()
 endif()
 if(SURFKIT_HAVE_SDL2)
-  target_sources(surfkit PRIVATE platform/sdl_library.cpp platform/window_sdl.cpp)
+  target_sources(surfkit PRIVATE platform/sdl_library.cpp platform/window_sdl.cpp platform/x11_errors.cpp)
   set_source_files_properties(platform/sdl_library.cpp platform/window_sdl.cpp PROPERTIES
     INCLUDE_DIRECTORIES ${SURFKIT_SDL2_HEADER_DIR})
   target_link_libraries(surfkit PRIVATE ${CMAKE_DL_LIBS})

@@ -16,6 +16,7 @@
 #include <surfkit/platform/palette.h>
 #include <surfkit/platform/sdl_library.h>
 #include <surfkit/platform/window.h>
+#include <surfkit/platform/x11_errors.h>
 
 namespace surfkit {
 
@@ -200,6 +201,7 @@ void free_window() {
   win.frame = nullptr;
   win.window = nullptr;
   win.last_present_ms = 0;
+  if (x11_window_lost()) settle_x11_errors();  // destroying a window already gone is one more error
   sdl.SDL_Quit();
 }
 
@@ -277,6 +279,8 @@ bool window_open(const char* title) {
     free_window();
     return false;
   }
+  catch_x11_errors();  // another client destroying the window must not end the program
+  forget_x11_window_lost();
   sdl.SDL_StopTextInput();  // keys only: no input method
 
   win.frame = sdl.SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(frame_pixels()), frame_width,
@@ -311,10 +315,11 @@ void window_refresh_if_due(const std::uint8_t* pixels) {
 }
 
 int window_wait_key(const std::uint8_t* pixels) {
-  if (win.window == nullptr) return closed_key;
+  if (win.window == nullptr || x11_window_lost()) return closed_key;
   present(pixels);
   SDL_Event event;
   while (win.sdl->SDL_WaitEventTimeout(&event, -1)) {
+    if (x11_window_lost()) return closed_key;
     switch (event.type) {
       case SDL_QUIT:
         return closed_key;
@@ -335,6 +340,7 @@ int window_wait_key(const std::uint8_t* pixels) {
 
 WindowEvent window_next_event(const std::uint8_t* pixels, int wait_ms) {
   if (win.window == nullptr) return {WindowEventKind::no_window};
+  if (x11_window_lost()) return {WindowEventKind::close};
   const SdlLibrary& sdl = *win.sdl;
   const Uint64 deadline = sdl.SDL_GetTicks64() + static_cast<Uint64>(std::max(wait_ms, 0));
   for (;;) {
@@ -349,6 +355,8 @@ WindowEvent window_next_event(const std::uint8_t* pixels, int wait_ms) {
       // Waiting for ever and the queue failed: nothing will come, as if closed.
       return {wait_ms < 0 ? WindowEventKind::close : WindowEventKind::none};
     }
+    // A window destroyed by another client: as closed (its X errors said so).
+    if (x11_window_lost()) return {WindowEventKind::close};
     const WindowEvent out = translate(event, pixels);
     if (out.kind != WindowEventKind::none) return out;
   }

@@ -1,6 +1,8 @@
 // workers.cpp: the setting and the small fixed pool behind the ordered loop.
 #include <surfkit/platform/workers.h>
 
+#include <surfkit/platform/interrupt.h>
+
 #include <immintrin.h>
 #include <pthread.h>
 #include <sched.h>
@@ -269,6 +271,11 @@ int ordered_slot() {
 
 bool ordered_list() {
   if (pool.failed) return false;
+  if (drawing_stop_requested()) {  // ends the loop as a failed use does
+    pool.failed = true;
+    close_loop();
+    return false;
+  }
   const std::int64_t k = pool.listed.load(std::memory_order_relaxed);
   if (!pool.shared) {  // one thread
     const int slot = static_cast<int>(k % pool.window);

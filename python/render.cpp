@@ -5,11 +5,14 @@
 
 #include <pybind11/numpy.h>
 
+#include <signal.h>
+
 #include <string>
 #include <vector>
 
 #include <surfkit/figure/figure.h>
 #include <surfkit/platform/graphics.h>
+#include <surfkit/platform/interrupt.h>
 #include <surfkit/scene/scene.h>
 #include <surfkit/scene/scene_toml.h>
 
@@ -174,10 +177,55 @@ surfkit::ViewOverride view_of(const py::object& direction, const py::object& sca
 
 // ---- The drawing --------------------------------------------------------------
 
+// Ctrl-C while a render draws without the GIL: Python's own handler only notes
+// the signal for the interpreter, which runs no Python code until the render
+// returns. While the render draws, a handler of ours asks the drawing to stop
+// and passes the signal on to the one it replaced; Python then raises the
+// KeyboardInterrupt as soon as the GIL is back.
+struct sigaction replaced_sigint;
+
+void stop_on_sigint(int signal, siginfo_t* info, void* context) {
+  surfkit::request_drawing_stop();
+  if (replaced_sigint.sa_flags & SA_SIGINFO)
+    replaced_sigint.sa_sigaction(signal, info, context);
+  else if (replaced_sigint.sa_handler != SIG_DFL && replaced_sigint.sa_handler != SIG_IGN)
+    replaced_sigint.sa_handler(signal);
+}
+
+// Installed for its lifetime where Python handles SIGINT (a handler of its
+// own, in the main thread: the only one Python runs signal handlers in).
+class StopOnSigint {
+ public:
+  StopOnSigint() {
+    surfkit::clear_drawing_stop();
+    const py::module_ threading = py::module_::import("threading");
+    if (!threading.attr("current_thread")().is(threading.attr("main_thread")())) return;
+    struct sigaction now;
+    if (sigaction(SIGINT, nullptr, &now) != 0) return;
+    const bool handled = (now.sa_flags & SA_SIGINFO) || (now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN);
+    if (!handled) return;
+    replaced_sigint = now;
+    struct sigaction ours = {};
+    ours.sa_sigaction = stop_on_sigint;
+    ours.sa_flags = SA_SIGINFO | (now.sa_flags & SA_RESTART);
+    sigemptyset(&ours.sa_mask);
+    installed_ = sigaction(SIGINT, &ours, nullptr) == 0;
+  }
+  ~StopOnSigint() {
+    if (installed_) sigaction(SIGINT, &replaced_sigint, nullptr);
+  }
+  StopOnSigint(const StopOnSigint&) = delete;
+  StopOnSigint& operator=(const StopOnSigint&) = delete;
+
+ private:
+  bool installed_ = false;
+};
+
 // What went wrong, raised once the GIL is back: a scene error or a file failure.
 struct Outcome {
   PyObject* error_type = nullptr;  // null when drawn
   std::string message;
+  bool interrupted = false;
 };
 
 // The scene compiled; false with the reader's messages as a ValueError.
@@ -215,6 +263,7 @@ Outcome load_and_draw(const SceneSource& source, const surfkit::ViewOverride& vi
   surfkit::closegraph();
   // Drawing fails only on files: an output that cannot be written, a patch file
   // that cannot be made or read back.
+  if (drawn.interrupted) return {nullptr, "", true};
   if (!drawn.ok) return {PyExc_OSError, drawn.message};
   return {};
 }
@@ -266,9 +315,17 @@ py::object render(const py::object& scene, const py::object& direction, const py
   std::uint8_t* pixels = static_cast<std::uint8_t*>(py::array(image).mutable_data());
   Outcome outcome;
   {
+    StopOnSigint stop;
     py::gil_scoped_release unlocked;
     std::lock_guard<std::mutex> hold(toolkit_lock());
     outcome = load_and_draw(source, view, options, pixels);
+  }
+  if (outcome.interrupted) {
+    // Python's handler runs now: KeyboardInterrupt, or whatever a handler of
+    // the program's own raises; one that raises nothing still ends the render.
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    PyErr_SetNone(PyExc_KeyboardInterrupt);
+    throw py::error_already_set();
   }
   if (outcome.error_type) raise(outcome.error_type, outcome.message);
   return image;

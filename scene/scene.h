@@ -313,6 +313,10 @@ struct RenderOptions {
 struct SceneStatus {
   bool ok = true;
   std::string message;  // one line when !ok
+  // A drawing stop was requested (platform/interrupt.h): the render ended at
+  // the next item of its loops, wrote no [output] and removed the files it had
+  // made; message is "interrupted".
+  bool interrupted = false;
 };
 
 // Checks every output location first (nothing is drawn when one is unusable),

@@ -15,6 +15,7 @@
 #include <surfkit/files/png_file.h>
 #include <surfkit/intersect/intersection.h>
 #include <surfkit/platform/graphics.h>
+#include <surfkit/platform/interrupt.h>
 #include <surfkit/platform/workers.h>
 #include <surfkit/render/renderers.h>
 #include <surfkit/scene/scene.h>
@@ -310,6 +311,20 @@ std::string draw_layer(const Scene& scene, std::size_t index, SceneDrawing& draw
   return "";
 }
 
+// What a render stopped by drawing_stop_requested() says.
+const char* const interrupted = "interrupted";
+
+// Of the files the render writes where the caller sees them, those that do not
+// exist yet: an interrupted render removes them again.
+std::vector<std::string> files_not_yet_made(const Scene& scene, const Places& places, bool private_files) {
+  std::vector<std::string> out;
+  if (private_files) return out;
+  struct stat st;
+  for (const NamedFile& f : output_files(scene, places))
+    if (lstat(f.path.c_str(), &st) != 0 && errno == ENOENT) out.push_back(f.path);
+  return out;
+}
+
 std::string draw_scene(const Scene& scene, SceneDrawing& drawing, const RenderOptions& options) {
   const SceneView& v = scene.view;
   view_state = ViewState{};
@@ -327,9 +342,11 @@ std::string draw_scene(const Scene& scene, SceneDrawing& drawing, const RenderOp
   const int count = static_cast<int>(scene.layers.size());
   for (int i = 0; i < count; ++i) {
     if (options.progress) options.progress(i, count, options.progress_context);
+    if (drawing_stop_requested()) return interrupted;
     if (std::string problem = draw_layer(scene, static_cast<std::size_t>(i), drawing, options); !problem.empty())
-      return problem;
+      return drawing_stop_requested() ? interrupted : problem;
   }
+  if (drawing_stop_requested()) return interrupted;
   if (options.private_files) return "";
   if (!scene.output.image.empty()) {
     const std::string image = places.join(scene.output.image);
@@ -412,14 +429,19 @@ std::string check_scene_outputs(const Scene& scene, const RenderOptions& options
 SceneStatus render_scene(const Scene& scene, const RenderOptions& options) {
   SceneDrawing drawing;
   std::string problem = prepare(scene, options, drawing.places);
+  bool stopped = false;
   if (problem.empty()) {
+    const std::vector<std::string> new_files = files_not_yet_made(scene, drawing.places, options.private_files);
     const int threads_before = worker_threads();
     set_worker_threads(options.threads > 0 ? options.threads : hardware_threads());
     problem = draw_scene(scene, drawing, options);
     set_worker_threads(threads_before);
+    stopped = problem == interrupted;
+    if (stopped)
+      for (const std::string& path : new_files) unlink(path.c_str());
   }
   remove_private_dir(drawing.places);
-  return {problem.empty(), problem};
+  return {problem.empty(), problem, stopped};
 }
 
 }  // namespace surfkit

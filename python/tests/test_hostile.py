@@ -1,5 +1,11 @@
 """What the module refuses of a hostile scene or argument, as the command does:
 keys nested too deeply, names that leave the output directory or hold NUL."""
+import os
+import signal
+import subprocess
+import sys
+import time
+
 import pytest
 
 import surfkit
@@ -41,3 +47,54 @@ def test_an_output_that_is_the_scene_file_is_refused_and_the_scene_kept(tmp_path
     with pytest.raises(OSError, match=r"cannot write '.*t.toml' \(the PNG\): it is the scene file"):
         surfkit.render(scene, write_files=True, directory=tmp_path)
     assert scene.read_text() == text
+
+
+# A shaded layer that writes its files at once, then a wire mesh of about
+# 8 x 10^7 samples: about half a minute on one thread.
+LONG_RENDER = r'''
+import os, sys, time
+sys.path.insert(0, sys.argv[1])
+import surfkit
+scene = """[surfaces.s]
+x = "u"
+y = "v"
+z = "u*v"
+u = [0, 1]
+v = [0, 1]
+[[layers]]
+kind = "shaded"
+surface = "s"
+files = "FIRST"
+[[layers]]
+kind = "wire"
+surface = "s"
+steps = [4000, 4000]
+sample_step = 0.0001
+[output]
+renderer = "screen"
+image = "LAST"
+"""
+print("drawing", flush=True)
+start = time.monotonic()
+try:
+    surfkit.render(scene, write_files=True, directory=sys.argv[2], threads=1)
+    print("finished")
+except KeyboardInterrupt:
+    print("interrupted after %.1f s" % (time.monotonic() - start))
+'''
+
+
+def test_ctrl_c_stops_a_long_render_removes_its_files_and_raises_keyboardinterrupt(tmp_path):
+    out = tmp_path / "out"
+    out.mkdir()
+    child = subprocess.Popen([sys.executable, "-c", LONG_RENDER, os.path.dirname(surfkit.__file__), str(out)],
+                             stdout=subprocess.PIPE, text=True)
+    assert child.stdout.readline() == "drawing\n"
+    time.sleep(1.0)  # the shaded layer is done and the mesh under way
+    sent = time.monotonic()
+    child.send_signal(signal.SIGINT)
+    said, _ = child.communicate(timeout=60)
+    assert time.monotonic() - sent < 10, "the render ran on (it would take half a minute)"
+    assert child.returncode == 0
+    assert said.startswith("interrupted after "), said
+    assert list(out.iterdir()) == []

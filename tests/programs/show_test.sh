@@ -248,6 +248,17 @@ case $case_name in
     "$winx" close "$id" || fail "could not ask the window to close"
     finish
     ;;
+  vanished)
+    # Another client destroys the window while a frame is drawn: a close.
+    TMPDIR=$work/tmp && export TMPDIR && mkdir -p "$TMPDIR"
+    start
+    keys Left Left Left
+    "$winx" destroy "$id" || fail "could not destroy the window"
+    tries=0
+    while kill -0 "$pid" 2>/dev/null && [ $tries -lt 200 ]; do tries=$((tries + 1)); sleep 0.05; done
+    kill -0 "$pid" 2>/dev/null || [ -z "$(ls -A "$TMPDIR")" ] || fail "the private directory is left: $(ls -A "$TMPDIR")"
+    finish
+    ;;
   *)
     echo "unknown case $case_name"
     exit 2

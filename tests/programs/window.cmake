@@ -29,7 +29,7 @@ else()
   endforeach()
 endif()
 # The interactive surfkit show, under Xvfb as above.
-set(show_cases arrows drag zoom home resize burst close)
+set(show_cases arrows drag zoom home resize burst close vanished)
 foreach(case ${show_cases})
   if(SURFKIT_HAVE_SDL2 AND X11_FOUND AND TARGET surfkit_command)
     add_test(NAME window_show_${case}

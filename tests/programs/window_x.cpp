@@ -7,6 +7,7 @@
 //   window_x match-rgb <id> <frame.rgb> <seconds>  the same for a frame of 640x480 RGB triples
 //   window_x title <id>                         prints the window's title
 //   window_x close <id>                         asks it to close, as a window manager does
+//   window_x destroy <id>                       destroys it, as another client may
 //   window_x gone <title> <seconds>             no viewable window of that title is left
 // Exit status 0 when the answer is yes, 1 when it stays no until the time is up, 2 on misuse.
 #include <X11/Xlib.h>
@@ -215,6 +216,10 @@ int main(int argc, char** argv) {
     event.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(dpy, w, False, NoEventMask, &event);
+    XSync(dpy, False);
+    status = 0;
+  } else if (what == "destroy" && argc == 3) {
+    XDestroyWindow(dpy, std::strtoul(argv[2], nullptr, 0));
     XSync(dpy, False);
     status = 0;
   } else if (what == "gone" && argc == 4) {
