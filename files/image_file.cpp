@@ -68,23 +68,27 @@ Word load_image(const char* name) {
     unsigned char chunk[chunk_bytes];
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(chunk_bytes, pixels - k));
     const std::size_t got = stream_read(file, chunk, wanted);
-    ended = got < wanted;  // the end of the file counts as the end mark
-    for (std::size_t i = 0; i < got; ++i) {
-      if (chunk[i] == image_end_mark) {
-        ended = true;
-        break;
-      }
-      // The byte reaches putpixel as a signed 8-bit value, so bytes above 127 arrive negative.
-      putpixel(static_cast<Word>(k % width), static_cast<Word>(k / width),
-               static_cast<Word>(static_cast<signed char>(chunk[i])));
-      ++k;
-    }
+    const std::size_t painted = paint_image_bytes(chunk, got, k);
+    k += static_cast<std::int64_t>(painted);
+    ended = got < wanted || painted < got;  // the end of the file counts as the end mark
   }
   const int error = stream_error(file);
   stream_close(file);
   if (error == 0) return 1;
   set_failure("load_image", "cannot read", file_name, error);
   return 0;
+}
+
+std::size_t paint_image_bytes(const unsigned char* bytes, std::size_t count, std::int64_t first) {
+  const std::int64_t width = getmaxx() + 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (bytes[i] == image_end_mark) return i;
+    // The byte reaches putpixel as a signed 8-bit value, so bytes above 127 arrive negative.
+    const std::int64_t k = first + static_cast<std::int64_t>(i);
+    putpixel(static_cast<Word>(k % width), static_cast<Word>(k / width),
+             static_cast<Word>(static_cast<signed char>(bytes[i])));
+  }
+  return count;
 }
 
 }  // namespace surfkit
