@@ -3,7 +3,11 @@
 // whole turn about the z-axis, each drawn as surfkit show draws a frame: the
 // screen cleared, the view laid over the scene, render_scene with the shaded
 // layers' files in a private directory. The time reported is per frame; /1 is one
-// worker thread, /0 every CPU the process may use. Headless; run it as
+// worker thread, /0 every CPU the process may use.
+// BM_ShowFigureFrame: a figure scene's frame as the show draws it at a window of
+// 800 x 600 (the same whole turn), on every CPU: twosurf.toml as a figure and the
+// sphere cut by a plane (examples/scenes/sphere.toml), each at 1, 4 and 16 samples
+// a pixel (the draft's and the full frame's). Headless; run it as
 //   build/bench/show_frame_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
@@ -16,6 +20,7 @@
 
 #include <surfkit/platform/graphics.h>
 #include <surfkit/scene/scene.h>
+#include "tools/show_picture.h"
 #include "tools/show_view.h"
 
 namespace {
@@ -63,6 +68,40 @@ void BM_ShowFrame(benchmark::State& state) {
   state.counters["worst_ms"] = worst * 1000;
 }
 BENCHMARK(BM_ShowFrame)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Args: the scene (0 twosurf, 1 sphere) and the samples a pixel.
+void BM_ShowFigureFrame(benchmark::State& state) {
+  const char* names[] = {"twosurf", "sphere"};
+  Scene scene;
+  std::vector<std::string> errors;
+  const std::string samples = "figure.samples=" + std::to_string(state.range(1));
+  if (!load_scene_file(std::string(SURFKIT_SOURCE_DIR) + "/examples/scenes/" + names[state.range(0)] + ".toml",
+                       {{"output.renderer=\"figure\"", "figure.size=[800, 600]", samples}, ""}, scene, errors))
+    return state.SkipWithError("the scene does not load");
+  set_window_allowed(false);  // headless: the frame takes the scene's size
+  const surfkit_command::ShowPicture picture = surfkit_command::figure_picture(scene, 0);
+  double worst = 0;
+  for (auto _ : state) {
+    surfkit_command::ShownView view = surfkit_command::held_view(scene);
+    double sweep = 0;
+    for (int i = 0; i < views; ++i) {
+      surfkit_command::turn_view(view, surfkit_command::degrees_per_key, 0);
+      const auto start = Clock::now();
+      if (!picture.draw(view, surfkit_command::FrameQuality::full).problem.empty())
+        return state.SkipWithError("the figure is not drawn");
+      const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      sweep += seconds;
+      worst = std::max(worst, seconds);
+    }
+    state.SetIterationTime(sweep / views);
+  }
+  state.counters["worst_ms"] = worst * 1000;
+}
+BENCHMARK(BM_ShowFigureFrame)
+    ->ArgsProduct({{0, 1}, {1, 4, 16}})
+    ->ArgNames({"scene", "samples"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

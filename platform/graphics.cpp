@@ -147,6 +147,14 @@ void set_window_title(const char* title) {
   window_set_title(graphics.title[0] ? graphics.title : program_invocation_short_name);
 }
 
+void show_rgb_frame(const std::uint8_t* rgb, int width, int height) {
+  if (!window_is_open() || rgb == nullptr || width <= 0 || height <= 0) return;
+  graphics.drawn = false;  // the screen is shown again once drawn on
+  window_present_rgb(rgb, width, height);
+}
+
+bool window_size(int& width, int& height) { return window_is_open() && window_drawable_size(width, height); }
+
 const std::uint8_t* frame_pixels() { return frame_buffer; }
 bool window_shown() { return window_is_open(); }
 void set_line_observer(LineObserver observer) { graphics.line_observer = observer; }

@@ -101,7 +101,7 @@ struct WindowEvent {
 
 // The window's next input event, waiting up to wait_ms milliseconds for one (0:
 // only what is already there; negative: for ever). First shows the frame as drawn
-// so far. Headless it answers no_window at once. Once a program has asked for
+// so far, when drawn on since it was last shown. Headless it answers no_window at once. Once a program has asked for
 // events, drawing no longer updates the window on its own: each frame is shown
 // whole when the program next waits. The window shows the 640x480 frame at the
 // largest whole-number scale that fits, centred on black.
@@ -110,6 +110,19 @@ WindowEvent next_window_event(int wait_ms);
 // The window's title: the one initgraph opens the window with (by default the
 // program's name), and the open window's at once.
 void set_window_title(const char* title);
+
+// Shows a true-colour frame in the window in place of the screen: width x height
+// pixels of 3 bytes (red, green, blue), rows from the top. A frame of the
+// window's size is shown pixel for pixel; another is scaled (to the nearest
+// pixel) to the largest size of its shape that fits, centred on black. The frame
+// is copied: it stays shown, and repaints the window when uncovered or resized,
+// until another is shown or the screen is drawn on and shown again. Headless
+// nothing happens.
+void show_rgb_frame(const std::uint8_t* rgb, int width, int height);
+
+// The open window's drawing area in pixels: what a frame of its size fills.
+// False, and nothing set, when there is no window.
+bool window_size(int& width, int& height);
 
 // ---- For the window, the tools and the tests --------------------------------
 const std::uint8_t* frame_pixels();  // frame_width * frame_height colour indices

@@ -16,6 +16,12 @@ bool window_is_open();
 void window_set_title(const char* title);
 // Shows the frame now, scaled to fit the window.
 void window_present(const std::uint8_t* pixels);
+// Shows a copy of a true-colour frame (3 bytes a pixel) now, scaled to fit, in
+// place of the frame buffer until window_present, window_refresh_if_due or
+// window_wait_key shows the buffer again.
+void window_present_rgb(const std::uint8_t* rgb, int width, int height);
+// The window's drawing area in pixels; false when none is open.
+bool window_drawable_size(int& width, int& height);
 // Cheap to call often: shows the frame when the last update is old enough (at
 // most about 30 times a second) and then answers the window's pending events.
 void window_refresh_if_due(const std::uint8_t* pixels);

@@ -1,5 +1,6 @@
 // window_sdl.cpp: the SDL2 back end: the frame buffer shown live in a window through
-// the default palette, getch's key and the input events taken from that window.
+// the default palette (or a true-colour frame in its place), getch's key and the
+// input events taken from that window.
 // SDL is reached only through sdl_library(), which loads it on the first window.
 #include <fcntl.h>
 #include <langinfo.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <surfkit/platform/graphics.h>
 #include <surfkit/platform/palette.h>
@@ -30,6 +32,9 @@ struct SdlWindow {
   SDL_Window* window = nullptr;
   SDL_Surface* frame = nullptr;  // the frame buffer seen as an 8-bit paletted surface, not copied
   Uint64 last_present_ms = 0;    // SDL_GetTicks64 at the last present
+  // A true-colour frame shown in place of the frame buffer; empty while the buffer is shown.
+  std::vector<std::uint8_t> rgb;
+  int rgb_width = 0, rgb_height = 0;
 };
 
 SdlWindow win;  // the one window
@@ -152,6 +157,66 @@ void present(const std::uint8_t* pixels) {
   win.last_present_ms = sdl.SDL_GetTicks64();
 }
 
+// The true-colour frame, pixel for pixel where it is the window's size, else
+// scaled to the nearest pixel to the largest size of its shape that fits.
+void present_rgb() {
+  const SdlLibrary& sdl = *win.sdl;
+  SDL_Surface* screen = sdl.SDL_GetWindowSurface(win.window);
+  if (screen == nullptr) return;
+  const int w = win.rgb_width, h = win.rgb_height;
+  const long fit_w = static_cast<long>(screen->h) * w / h, fit_h = static_cast<long>(screen->w) * h / w;
+  const int shown_w = fit_w < screen->w ? std::max(1, static_cast<int>(fit_w)) : screen->w;
+  const int shown_h = fit_w < screen->w ? screen->h : std::max(1, static_cast<int>(fit_h));
+  const int left = (screen->w - shown_w) / 2, top = (screen->h - shown_h) / 2;
+  const Uint32 black = sdl.SDL_MapRGB(screen->format, 0, 0, 0);
+  if (screen->format->BytesPerPixel == 4 && sdl.SDL_LockSurface(screen) == 0) {
+    const SDL_PixelFormat& f = *screen->format;  // as SDL_MapRGB packs a colour, without a call a pixel
+    for (int y = 0; y < screen->h; ++y) {
+      Uint32* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(screen->pixels) + y * screen->pitch);
+      const int row = y - top;
+      if (row < 0 || row >= shown_h) {
+        std::fill(out, out + screen->w, black);
+        continue;
+      }
+      const std::uint8_t* src = win.rgb.data() + 3 * (static_cast<std::size_t>(row) * h / shown_h) * w;
+      std::fill(out, out + left, black);
+      for (int x = 0; x < shown_w; ++x) {
+        const std::uint8_t* p = src + 3 * (static_cast<std::size_t>(x) * w / shown_w);
+        out[left + x] = static_cast<Uint32>(p[0] >> f.Rloss) << f.Rshift | static_cast<Uint32>(p[1] >> f.Gloss) << f.Gshift |
+                        static_cast<Uint32>(p[2] >> f.Bloss) << f.Bshift | f.Amask;
+      }
+      std::fill(out + left + shown_w, out + screen->w, black);
+    }
+    sdl.SDL_UnlockSurface(screen);
+  } else {
+    // Another pixel size: SDL converts the colours, at scale 1.
+    sdl.SDL_FillRect(screen, nullptr, black);
+    SDL_Surface* frame =
+        sdl.SDL_CreateRGBSurfaceWithFormatFrom(win.rgb.data(), w, h, 24, 3 * w, SDL_PIXELFORMAT_RGB24);
+    if (frame) {
+      SDL_Rect place = {std::max((screen->w - w) / 2, 0), std::max((screen->h - h) / 2, 0), w, h};
+      sdl.SDL_UpperBlit(frame, nullptr, screen, &place);
+      sdl.SDL_FreeSurface(frame);
+    }
+  }
+  sdl.SDL_UpdateWindowSurface(win.window);
+  win.last_present_ms = sdl.SDL_GetTicks64();
+}
+
+// What the window shows again when uncovered or resized: the frame last given.
+void repaint(const std::uint8_t* pixels) {
+  if (win.rgb.empty())
+    present(pixels);
+  else
+    present_rgb();
+}
+
+// The frame buffer shown from now on.
+void present_screen(const std::uint8_t* pixels) {
+  win.rgb.clear();
+  present(pixels);
+}
+
 // The key code getch reports: the character of a plain key, 0 for others (as a
 // console reports an extended key first), -1 when the window is closed.
 constexpr int closed_key = -1;
@@ -201,6 +266,7 @@ void free_window() {
   win.frame = nullptr;
   win.window = nullptr;
   win.last_present_ms = 0;
+  win.rgb.clear();
   if (x11_window_lost()) settle_x11_errors();  // destroying a window already gone is one more error
   sdl.SDL_Quit();
 }
@@ -215,9 +281,9 @@ WindowEvent translate(const SDL_Event& e, const std::uint8_t* pixels) {
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) out.kind = WindowEventKind::close;
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) present(pixels);
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) repaint(pixels);
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        present(pixels);
+        repaint(pixels);
         out.kind = WindowEventKind::resize;
         out.width = e.window.data1;
         out.height = e.window.data2;
@@ -305,18 +371,35 @@ void window_set_title(const char* title) {
 }
 
 void window_present(const std::uint8_t* pixels) {
-  if (win.window) present(pixels);
+  if (win.window) present_screen(pixels);
+}
+
+void window_present_rgb(const std::uint8_t* rgb, int width, int height) {
+  if (win.window == nullptr || width <= 0 || height <= 0) return;
+  win.rgb.assign(rgb, rgb + 3 * static_cast<std::size_t>(width) * height);
+  win.rgb_width = width;
+  win.rgb_height = height;
+  present_rgb();
+}
+
+bool window_drawable_size(int& width, int& height) {
+  if (win.window == nullptr) return false;
+  SDL_Surface* screen = win.sdl->SDL_GetWindowSurface(win.window);
+  if (screen == nullptr) return false;
+  width = screen->w;
+  height = screen->h;
+  return true;
 }
 
 void window_refresh_if_due(const std::uint8_t* pixels) {
   if (win.window == nullptr || win.sdl->SDL_GetTicks64() - win.last_present_ms < refresh_interval_ms) return;
-  present(pixels);
+  present_screen(pixels);
   pump_events();
 }
 
 int window_wait_key(const std::uint8_t* pixels) {
   if (win.window == nullptr || x11_window_lost()) return closed_key;
-  present(pixels);
+  present_screen(pixels);
   SDL_Event event;
   while (win.sdl->SDL_WaitEventTimeout(&event, -1)) {
     if (x11_window_lost()) return closed_key;

@@ -3,13 +3,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
-#include <surfkit/files/image_file.h>
-#include <surfkit/files/png_file.h>
 #include <surfkit/platform/graphics.h>
-#include <surfkit/view/failure.h>
 
 namespace surfkit_command {
 
@@ -19,8 +18,6 @@ using Clock = std::chrono::steady_clock;
 using surfkit::WindowEvent;
 using surfkit::WindowEventKind;
 
-void say_problem(const std::string& message) { std::fprintf(stderr, "surfkit: show: %s\n", message.c_str()); }
-
 bool exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
@@ -28,33 +25,47 @@ bool exists(const std::string& path) {
 
 struct Loop {
   ShowSession& session;
-  const DrawFrame& draw;
+  const ShowPicture& picture;
   long frames = 0;
   double last_ms = 0;
-  bool changed = false;  // the view differs from the one last drawn
+  bool changed = false;  // the view (or the window's size) differs from the one last drawn
   bool quit = false;
   bool failed = false;
   bool dragging = false;
   int drag_x = 0, drag_y = 0;
+  int drawn_width = 0, drawn_height = 0;  // a picture that follows the window: the size last drawn
+  bool draft_shown = false;               // the frame shown is a draft: the full one is due at rest_until
+  Clock::time_point rest_until{};
 
-  bool frame() {
+  bool frame(FrameQuality quality) {
     const auto start = Clock::now();
-    const std::string problem = draw(session.view);
-    last_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const DrawnFrame drawn = picture.draw(session.view, quality);
+    const auto end = Clock::now();
+    last_ms = std::chrono::duration<double, std::milli>(end - start).count();
     changed = false;
-    if (!problem.empty()) {
-      say_problem(problem);
+    if (!drawn.problem.empty()) {
+      say_show_problem(drawn.problem);
       failed = quit = true;
       return false;
     }
+    drawn_width = drawn.width;
+    drawn_height = drawn.height;
+    draft_shown = quality == FrameQuality::draft && drawn.draft;
+    rest_until = end + std::chrono::milliseconds(rest_ms);
     ++frames;
     if (session.frame_log) {
-      std::fputs(frame_log_line(frames, session.view, last_ms).c_str(), session.frame_log);
+      std::fputs(frame_log_line(frames, session.view, last_ms, drawn.width, drawn.height, drawn.samples).c_str(),
+                 session.frame_log);
       std::fflush(session.frame_log);
     }
     show_title();
     return true;
   }
+
+  // A change of view is drawn as a draft where the picture makes them.
+  void draw_change() { frame(picture.follows_window ? FrameQuality::draft : FrameQuality::full); }
+
+  bool full_due() const { return draft_shown && Clock::now() >= rest_until; }
 
   // What the title says for a while after a save, and until when.
   std::string notice;
@@ -64,11 +75,16 @@ struct Loop {
     surfkit::set_window_title(view_title(session.name, session.view, last_ms, notice).c_str());
   }
 
-  // Milliseconds the next wait for an event may take: until the notice ends, or for ever.
+  // Milliseconds the next wait for an event may take: until the notice ends or
+  // the full frame is due, or for ever.
   int wait_ms() const {
-    if (notice.empty()) return -1;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(notice_until - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
+    auto until = [](Clock::time_point t) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now()).count();
+      return left > 0 ? static_cast<int>(left) : 0;
+    };
+    int ms = notice.empty() ? -1 : until(notice_until);
+    if (draft_shown) ms = ms < 0 ? until(rest_until) : std::min(ms, until(rest_until));
+    return ms;
   }
 
   // The notice taken down once its time is over.
@@ -86,26 +102,11 @@ struct Loop {
     }
   }
 
-  // The picture shown and the view that made it.
+  // The picture shown and the view that made it; a draft is first drawn in full.
   void save() {
-    if (changed && !frame()) return;  // what is saved is what the window shows
+    if ((changed || draft_shown) && !frame(FrameQuality::full)) return;  // what is saved is what the window shows
     const std::string base = free_base();
-    std::string saved;
-    if (surfkit::save_image(base.c_str()) == 1)
-      saved += " " + base + ".IMG";
-    else
-      say_problem(surfkit::failure_reason());
-    if (surfkit::save_png((base + ".png").c_str(), 1) == 1)
-      saved += " " + base + ".png";
-    else
-      say_problem(surfkit::failure_reason());
-    const std::string toml = base + ".toml", text = view_file_text(session.view);
-    std::FILE* f = std::fopen(toml.c_str(), "w");
-    const bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f && std::fclose(f) == 0 && written)
-      saved += " " + toml;
-    else
-      say_problem("cannot write " + toml + ": " + std::strerror(errno));
+    const std::string saved = picture.save(base, session.view);
     if (!saved.empty()) {
       std::printf("saved%s\n", saved.c_str());
       std::fflush(stdout);
@@ -138,13 +139,24 @@ struct Loop {
       case surfkit::key_right: turn(-degrees_per_key, 0); break;
       case surfkit::key_up: turn(0, -degrees_per_key); break;
       case surfkit::key_down: turn(0, degrees_per_key); break;
-      case surfkit::key_plus: case '=': change([](ShownView& v) { zoom_view(v, 1); }); break;
-      case surfkit::key_minus: change([](ShownView& v) { zoom_view(v, -1); }); break;
+      case surfkit::key_plus: case '=': zoom(1); break;
+      case surfkit::key_minus: zoom(-1); break;
       case surfkit::key_page_up: change([](ShownView& v) { move_eye(v, -1); }); break;
       case surfkit::key_page_down: change([](ShownView& v) { move_eye(v, 1); }); break;
       case surfkit::key_home: case 'r': change([](ShownView& v) { restore_view(v); }); break;
       default: break;
     }
+  }
+
+  // A fitted picture's first zoom step starts from the scale it is fitted to.
+  void zoom(int steps) {
+    change([&](ShownView& v) {
+      if (v.fitted && v.zoom_steps == 0 && picture.fitted_scale) {
+        v.scene_scale = picture.fitted_scale();
+        v.scale = v.scene_scale;
+      }
+      zoom_view(v, steps);
+    });
   }
 
   // Dragging right turns the scene to the right: the eye goes the other way.
@@ -169,9 +181,12 @@ struct Loop {
         }
         break;
       case WindowEventKind::motion: motion(e.x, e.y, (e.buttons & 1) != 0); break;
-      case WindowEventKind::wheel: change([&](ShownView& v) { zoom_view(v, e.wheel); }); break;
+      case WindowEventKind::wheel: zoom(e.wheel); break;
       case WindowEventKind::close: case WindowEventKind::no_window: quit = true; break;
-      case WindowEventKind::resize: case WindowEventKind::none: break;
+      case WindowEventKind::resize:
+        if (picture.follows_window && (e.width != drawn_width || e.height != drawn_height)) changed = true;
+        break;
+      case WindowEventKind::none: break;
     }
   }
 };
@@ -184,9 +199,19 @@ std::string show_name(const std::string& scene_path) {
   return name.empty() ? "scene" : name;
 }
 
-int run_show(ShowSession& session, const DrawFrame& draw) {
-  Loop loop{session, draw};
-  if (!loop.frame()) return 1;
+void say_show_problem(const std::string& message) { std::fprintf(stderr, "surfkit: show: %s\n", message.c_str()); }
+
+std::string save_show_text(const std::string& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  const bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (f && std::fclose(f) == 0 && written) return " " + path;
+  say_show_problem("cannot write " + path + ": " + std::strerror(errno));
+  return "";
+}
+
+int run_show(ShowSession& session, const ShowPicture& picture) {
+  Loop loop{session, picture};
+  if (!loop.frame(FrameQuality::full)) return 1;
   WindowEvent event = surfkit::next_window_event(-1);
   if (event.kind == WindowEventKind::no_window) {
     surfkit::getch();  // headless, as twosurf: a key on the terminal or standard input
@@ -201,14 +226,17 @@ int run_show(ShowSession& session, const DrawFrame& draw) {
       loop.take(event);
     }
     if (loop.quit) break;
-    if (loop.changed) loop.frame();
+    if (loop.changed) loop.draw_change();
     if (loop.quit) break;
     loop.expire_notice();
     event = surfkit::next_window_event(loop.wait_ms());
-    while (event.kind == WindowEventKind::none) {  // the notice's time ran out before an event came
+    // No event within the wait: the notice's time ran out, or the view rested.
+    while (event.kind == WindowEventKind::none) {
       loop.expire_notice();
+      if (loop.full_due() && !loop.frame(FrameQuality::full)) break;
       event = surfkit::next_window_event(loop.wait_ms());
     }
+    if (loop.quit) break;
   }
   return loop.failed ? 1 : 0;
 }

@@ -122,8 +122,10 @@ std::string view_file_text(const ShownView& view) {
             number(view.direction[2]) + "]\n";
   else
     text += "# direction: the scene's own\n";
-  if (view.zoom_steps != 0 || view.scale_exact)
+  if (view.zoom_steps != 0 || (view.scale_exact && !view.fitted))
     text += "scale = " + number(view.scale) + "\n";
+  else if (view.fitted)
+    text += "# scale: none, the picture fitted to the scene's box\n";
   else
     text += "# scale: the scene's own\n";
   if (view.eye_steps != 0 || view.eye_distance_exact)
@@ -133,14 +135,16 @@ std::string view_file_text(const ShownView& view) {
   return text;
 }
 
-std::string frame_log_line(long frame, const ShownView& view, double ms) {
+std::string frame_log_line(long frame, const ShownView& view, double ms, int width, int height, int samples) {
   char text[400];
-  std::snprintf(text, sizeof text,
-                "frame %ld az %.17g el %.17g zoom %.17g direction %.17g %.17g %.17g scale %.17g eye_distance %.17g "
-                "ms %.3f\n",
-                frame, shown_azimuth(view), shown_elevation(view), shown_zoom(view), view.direction[0],
-                view.direction[1], view.direction[2], view.scale, view.eye_distance, ms);
-  return text;
+  int n = std::snprintf(text, sizeof text,
+                        "frame %ld az %.17g el %.17g zoom %.17g direction %.17g %.17g %.17g scale %.17g "
+                        "eye_distance %.17g ms %.3f",
+                        frame, shown_azimuth(view), shown_elevation(view), shown_zoom(view), view.direction[0],
+                        view.direction[1], view.direction[2], view.scale, view.eye_distance, ms);
+  if (width > 0 && n > 0 && n < static_cast<int>(sizeof text))
+    n += std::snprintf(text + n, sizeof text - n, " size %dx%d samples %d", width, height, samples);
+  return std::string(text) + "\n";
 }
 
 }  // namespace surfkit_command

@@ -26,6 +26,10 @@ struct ShownView {
   // The scene's own camera is the classic one: shown until the first turn, and
   // again after a restore; a turned view is always the square camera's.
   bool scene_classic = false;
+  // The scene's picture is fitted to its box (a figure whose [view] gives no
+  // scale): unzoomed, the view has no scale of its own, and the first zoom step
+  // sets scene_scale to the fitted scale it starts from.
+  bool fitted = false;
 
   // What the controls did: degrees added to the scene's azimuth and elevation
   // (sums of whole and half degrees, exact), and 10% steps of scale and eye.
@@ -63,8 +67,10 @@ std::string view_title(const std::string& name, const ShownView& view, double ms
 // The [view] table of the view shown, its camera named, every number with 17
 // significant digits.
 std::string view_file_text(const ShownView& view);
-// One line of the frame log: the frame's number, its view and drawing time.
-std::string frame_log_line(long frame, const ShownView& view, double ms);
+// One line of the frame log: the frame's number, its view and drawing time, and
+// for a figure (width above 0) its size and samples.
+std::string frame_log_line(long frame, const ShownView& view, double ms, int width = 0, int height = 0,
+                           int samples = 0);
 
 }  // namespace surfkit_command
 

@@ -2,7 +2,8 @@
 # show_test.sh: the interactive surfkit show on the X server named by DISPLAY
 # (started by run_under_xvfb.sh), driven with synthesized input (xdotool) and
 # looked at from outside (window_x). The scene is examples/scenes/twosurf.toml,
-# whose own view is direction (2, 1, 1), scale 25, eye distance 10000.
+# whose own view is direction (2, 1, 1), scale 25, eye distance 10000, but for
+# the figure case's (a small figure scene).
 #   show_test.sh <case> <surfkit> <window_x> <scene.toml>
 #   arrows  two Left and one Up arrow: s saves what the window shows (its pixels
 #           equal the IMG through the palette and the PNG), the saved direction is
@@ -17,8 +18,13 @@
 #   burst   a hundred motion events in one go draw far fewer frames; the last frame
 #           is the last view
 #   close   closing the window ends the show with status 0
+#   figure  a figure scene is drawn at the window's size: resized to 320x240 and
+#           dragged, it draws drafts of 4 samples, then the full figure once the view
+#           rests; s saves that as NAME-1.png (the window shows it) and NAME-1.toml,
+#           of which surfkit render --view writes the same PNG byte for byte
 set -u
 case_name=$1 surfkit=$2 winx=$3 scene=$4
+name=${scene##*/} && name=${name%%.*}
 png_rgb="$(cd "$(dirname "$0")" && pwd)/png_rgb.py"
 command -v xdotool >/dev/null 2>&1 || { echo "xdotool is not installed"; exit 77; }
 command -v python3 >/dev/null 2>&1 || { echo "python3 is not installed"; exit 77; }
@@ -56,7 +62,7 @@ start() {
   mkdir -p "$work/show" && cd "$work/show" || exit 1
   "$surfkit" show "$scene" --frame-log "$work/frames" </dev/null >"$work/out" 2>"$work/err" &
   pid=$!
-  found=$("$winx" find "twosurf —*" 20) || fail "$found"
+  found=$("$winx" find "$name —*" 20) || fail "$found"
   id=${found%% *}
   wait_frames 1
   xdotool windowfocus --sync "$id" || fail "xdotool could not focus the window"
@@ -96,7 +102,7 @@ render() {
 saves=0
 save() {
   saves=$((saves + 1))
-  base=twosurf-$saves
+  base=$name-$saves
   keys s
   tries=0
   until grep -qx "saved $base.IMG $base.png $base.toml" "$work/out"; do
@@ -135,8 +141,21 @@ check_turn() {
 }
 
 # The scene's own picture, to tell a turned one from.
-render plain
-plain=$image
+if [ "$case_name" != figure ]; then
+  render plain
+  plain=$image
+fi
+
+# The frame log's last line ends with $1 (within 20 s).
+wait_last_frame() {
+  tries=0
+  until tail -n 1 "$work/frames" | grep -q -- "$1\$"; do
+    [ $tries -ge 400 ] && fail "the last frame does not end with \"$1\""
+    kill -0 "$pid" 2>/dev/null || fail "the show ended early"
+    tries=$((tries + 1))
+    sleep 0.05
+  done
+}
 
 case $case_name in
   arrows)
@@ -257,6 +276,43 @@ case $case_name in
     tries=0
     while kill -0 "$pid" 2>/dev/null && [ $tries -lt 200 ]; do tries=$((tries + 1)); sleep 0.05; done
     kill -0 "$pid" 2>/dev/null || [ -z "$(ls -A "$TMPDIR")" ] || fail "the private directory is left: $(ls -A "$TMPDIR")"
+    finish
+    ;;
+  figure)
+    start
+    grep -q " size 640x480 samples 16\$" "$work/frames" || fail "the first frame is not the full figure at 640x480"
+    xdotool windowsize "$id" 320 240 || fail "xdotool could not resize the window"
+    wait_last_frame " size 320x240 samples 16"
+    before=$(frames)
+    xdotool mousemove --window "$id" 100 100 mousedown 1 mousemove --window "$id" 120 110 \
+      mousemove --window "$id" 140 90 mouseup 1 || fail "xdotool could not drag"
+    tries=0
+    until tail -n +"$((before + 1))" "$work/frames" | grep -q " size 320x240 samples 4\$"; do
+      [ $tries -ge 400 ] && fail "the drag drew no draft of 4 samples"
+      tries=$((tries + 1))
+      sleep 0.05
+    done
+    wait_last_frame " size 320x240 samples 16"
+    drawn=$(frames)
+    base=$name-1
+    keys s
+    tries=0
+    until grep -qx "saved $base.png $base.toml" "$work/out"; do
+      [ $tries -ge 400 ] && fail "no \"saved $base.png $base.toml\" within 20 s"
+      tries=$((tries + 1))
+      sleep 0.05
+    done
+    [ "$(frames)" -eq "$drawn" ] || fail "s drew another frame of a view at rest"
+    python3 "$png_rgb" "$base.png" >"$work/saved.rgb" || fail "$base.png cannot be read"
+    [ "$(wc -c <"$work/saved.rgb")" -eq $((320 * 240 * 3)) ] || fail "$base.png is not 320x240"
+    "$winx" match-rgb "$id" "$work/saved.rgb" 10 320x240 || fail "the window does not show $base.png"
+    mkdir -p "$work/view" || exit 1
+    (cd "$work/view" && "$surfkit" render "$scene" --view "$work/show/$base.toml" -q -o render.png) ||
+      fail "surfkit render --view $base.toml failed"
+    cmp -s "$work/view/render.png" "$base.png" || fail "surfkit render --view $base.toml writes another PNG"
+    (cd "$work/view" && "$surfkit" render "$scene" --size 320x240 -q -o own.png) || fail "surfkit render failed"
+    cmp -s "$work/view/own.png" "$base.png" && fail "the turned figure is the scene's own"
+    last_key q
     finish
     ;;
   *)

@@ -41,6 +41,16 @@ foreach(case ${show_cases})
   endif()
   list(APPEND window_cases show_${case})
 endforeach()
+# A figure scene in the show.
+if(SURFKIT_HAVE_SDL2 AND X11_FOUND AND TARGET surfkit_command)
+  add_test(NAME window_show_figure
+    COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/run_under_xvfb.sh
+            sh ${CMAKE_CURRENT_LIST_DIR}/show_test.sh figure $<TARGET_FILE:surfkit_command>
+            $<TARGET_FILE:window_x> ${CMAKE_CURRENT_LIST_DIR}/show_figure.toml)
+else()
+  add_test(NAME window_show_figure COMMAND sh -c "echo 'no SDL2 window, Xlib or surfkit command in this build'; exit 77")
+endif()
+list(APPEND window_cases show_figure)
 list(TRANSFORM window_cases PREPEND window_ OUTPUT_VARIABLE window_tests)
 file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/window_run)
 set_tests_properties(${window_tests} PROPERTIES

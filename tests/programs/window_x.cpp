@@ -4,7 +4,8 @@
 //                                               a title ending in '*' matches by its beginning
 //   window_x match <id> <frame.img> <seconds>   its pixels equal the frame's indices through the palette,
 //                                               at the whole-number scale that fits, centred on black
-//   window_x match-rgb <id> <frame.rgb> <seconds>  the same for a frame of 640x480 RGB triples
+//   window_x match-rgb <id> <frame.rgb> <seconds> [WxH]  the same for a frame of RGB triples,
+//                                               640x480 or of the size given
 //   window_x title <id>                         prints the window's title
 //   window_x close <id>                         asks it to close, as a window manager does
 //   window_x destroy <id>                       destroys it, as another client may
@@ -86,9 +87,8 @@ int channel(unsigned long pixel, unsigned long mask) {
 // Compares once: the window shows the frame at the largest whole-number scale that
 // fits (at least 1), centred, black around it. On a mismatch with report set, says
 // where and writes the window's picture to window_actual.ppm in the working directory.
-bool frame_matches(Display* dpy, Window w, const std::vector<unsigned char>& frame, bool report) {
-  using surfkit::frame_height;
-  using surfkit::frame_width;
+bool frame_matches(Display* dpy, Window w, const std::vector<unsigned char>& frame, int frame_width,
+                   int frame_height, bool report) {
   XWindowAttributes attr;
   if (!XGetWindowAttributes(dpy, w, &attr)) {
     if (report) std::printf("window_x: the window is gone\n");
@@ -138,10 +138,10 @@ bool frame_matches(Display* dpy, Window w, const std::vector<unsigned char>& fra
 
 // The frame's colours, three bytes a pixel: an image file's colour indices seen
 // through the palette, or (rgb set) a file of the colours themselves.
-bool read_frame(const char* path, bool rgb, std::vector<unsigned char>* frame) {
+bool read_frame(const char* path, bool rgb, int width, int height, std::vector<unsigned char>* frame) {
   FILE* f = std::fopen(path, "rb");
   if (!f) return false;
-  const std::size_t pixels = std::size_t(surfkit::frame_width) * surfkit::frame_height;
+  const std::size_t pixels = std::size_t(width) * height;
   std::vector<unsigned char> bytes(rgb ? 3 * pixels : pixels);
   const size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
@@ -195,13 +195,18 @@ int main(int argc, char** argv) {
       std::printf("window_x: no window titled \"%s\"\n", argv[2]);
     }
     status = ok ? 0 : 1;
-  } else if ((what == "match" || what == "match-rgb") && argc == 5) {
+  } else if ((what == "match" && argc == 5) || (what == "match-rgb" && (argc == 5 || argc == 6))) {
     std::vector<unsigned char> frame;
-    if (!read_frame(argv[3], what == "match-rgb", &frame)) {
-      std::printf("window_x: cannot read %s\n", argv[3]);
+    int width = surfkit::frame_width, height = surfkit::frame_height;
+    if (argc == 6 && (std::sscanf(argv[5], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0)) {
+      std::printf("window_x: %s is not a size WxH\n", argv[5]);
+    } else if (!read_frame(argv[3], what == "match-rgb", width, height, &frame)) {
+      std::printf("window_x: cannot read %s as a frame of %dx%d\n", argv[3], width, height);
     } else {
       const Window w = std::strtoul(argv[2], nullptr, 0);
-      status = until(std::atof(argv[4]), [&](bool report) { return frame_matches(dpy, w, frame, report); }) ? 0 : 1;
+      status = until(std::atof(argv[4]), [&](bool report) {
+        return frame_matches(dpy, w, frame, width, height, report);
+      }) ? 0 : 1;
     }
   } else if (what == "title" && argc == 3) {
     std::printf("%s\n", window_title(dpy, std::strtoul(argv[2], nullptr, 0)).c_str());

@@ -1,0 +1,123 @@
+// show_picture.cpp: the screen's and the figure's pictures of the interactive show.
+#include "tools/show_picture.h"
+
+#include <algorithm>
+#include <memory>
+
+#include <surfkit/figure/figure.h>
+#include <surfkit/files/image_file.h>
+#include <surfkit/files/png_file.h>
+#include <surfkit/platform/graphics.h>
+#include <surfkit/view/failure.h>
+
+namespace surfkit_command {
+
+namespace {
+
+bool is_double(surfkit::Real x) { return surfkit::Real(static_cast<double>(x)) == x; }
+
+// A figure's frames and what the last one was: the show's own state, none shared.
+struct FigureShow {
+  surfkit::Scene& scene;
+  surfkit::SceneView own;
+  bool own_fit = true;
+  int threads = 0;
+  surfkit::RgbImage image;  // the frame last drawn
+  double fitted_scale = 0;  // its fitted scale, as view.scale counts it
+};
+
+// The window's size within the figure's limits; headless, the scene's size.
+void frame_size(const surfkit::Scene& scene, int& width, int& height) {
+  if (!surfkit::window_size(width, height)) {
+    width = scene.figure.width;
+    height = scene.figure.height;
+  }
+  width = std::clamp(width, surfkit::figure_side_min, surfkit::figure_side_limit);
+  height = std::clamp(height, surfkit::figure_side_min, surfkit::figure_side_limit);
+}
+
+DrawnFrame draw_figure(FigureShow& show, const ShownView& view, FrameQuality quality) {
+  surfkit::Scene& scene = show.scene;
+  scene.view = show.own;
+  scene.figure.fit = show.own_fit;
+  const surfkit::ViewOverride over = view_override(view);
+  if (std::string problem = surfkit::apply_view_override(scene, over); !problem.empty()) return {problem};
+  if (over.has_scale) scene.figure.fit = false;  // as a view file's scale does
+  surfkit::FigureView figure;
+  frame_size(scene, figure.width, figure.height);
+  figure.threads = show.threads;
+  const int full = scene.figure.samples;
+  figure.samples = quality == FrameQuality::draft ? std::min(figure_draft_samples, full) : full;
+  surfkit::FigureModel model;
+  if (surfkit::Status s = surfkit::build_figure_model(scene, figure, model); !s) return {s.message()};
+  if (surfkit::Status s = surfkit::render_figure_model(model, show.threads, show.image); !s) return {s.message()};
+  if (scene.figure.fit) show.fitted_scale = static_cast<double>(model.camera.scale * 480 / figure.height);
+  surfkit::show_rgb_frame(show.image.rgb.data(), show.image.width, show.image.height);
+  return {"", figure.width, figure.height, figure.samples, figure.samples < full};
+}
+
+std::string save_figure(const FigureShow& show, const std::string& base, const ShownView& view) {
+  std::string saved;
+  if (surfkit::Status s = surfkit::save_figure_png(show.image, base + ".png"); s)
+    saved += " " + base + ".png";
+  else
+    say_show_problem(s.message());
+  const std::string size =
+      "\n[figure]\nsize = [" + std::to_string(show.image.width) + ", " + std::to_string(show.image.height) + "]\n";
+  return saved + save_show_text(base + ".toml", view_file_text(view) + size);
+}
+
+}  // namespace
+
+ShownView held_view(const surfkit::Scene& scene) {
+  const surfkit::SceneView& own = scene.view;
+  const double direction[3] = {static_cast<double>(own.direction.x), static_cast<double>(own.direction.y),
+                               static_cast<double>(own.direction.z)};
+  ShownView view = start_view(direction, static_cast<double>(own.scale), static_cast<double>(own.eye_distance),
+                              static_cast<double>(own.plane_distance));
+  view.direction_exact = is_double(own.direction.x) && is_double(own.direction.y) && is_double(own.direction.z);
+  view.scale_exact = is_double(own.scale);
+  view.eye_distance_exact = is_double(own.eye_distance);
+  view.scene_classic = own.camera == surfkit::CameraKind::classic;
+  view.fitted = scene.output.renderer == surfkit::SceneRenderer::figure && scene.figure.fit;
+  return view;
+}
+
+surfkit::ViewOverride view_override(const ShownView& view) {
+  surfkit::ViewOverride o;
+  o.has_direction = view.turned;
+  o.direction = {view.direction[0], view.direction[1], view.direction[2]};
+  o.has_scale = view.zoom_steps != 0;
+  o.scale = view.scale;
+  o.has_eye_distance = view.eye_steps != 0;
+  o.eye_distance = view.eye_distance;
+  // A turned view has unit, orthogonal axes whatever camera the scene asked for.
+  o.has_camera = view.turned;
+  o.camera = surfkit::CameraKind::square;
+  return o;
+}
+
+std::string save_screen_picture(const std::string& base, const ShownView& view) {
+  std::string saved;
+  if (surfkit::save_image(base.c_str()) == 1)
+    saved += " " + base + ".IMG";
+  else
+    say_show_problem(surfkit::failure_reason());
+  if (surfkit::save_png((base + ".png").c_str(), 1) == 1)
+    saved += " " + base + ".png";
+  else
+    say_show_problem(surfkit::failure_reason());
+  return saved + save_show_text(base + ".toml", view_file_text(view));
+}
+
+ShowPicture figure_picture(surfkit::Scene& scene, int threads) {
+  auto show = std::make_shared<FigureShow>(FigureShow{scene, scene.view, scene.figure.fit, threads, {}, 0});
+  ShowPicture picture;
+  picture.draw = [show](const ShownView& view, FrameQuality quality) { return draw_figure(*show, view, quality); };
+  picture.save = [show](const std::string& base, const ShownView& view) { return save_figure(*show, base, view); };
+  picture.follows_window = true;
+  picture.fitted_scale = [show] { return show->fitted_scale; };
+  return picture;
+}
+
+}  // namespace surfkit_command
