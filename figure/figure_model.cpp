@@ -41,6 +41,7 @@ struct SurfaceBuilder {
     const int nu = grid.nu, nv = grid.nv;
     const std::size_t n = grid.p.size();
     if (s.mapped) model.annotations.color_bars.push_back(s.bar);
+    if (nu > 1 && nv > 1) model.triangles.reserve(model.triangles.size() + 2 * static_cast<std::size_t>(nu - 1) * (nv - 1));
     std::vector<ProjectedVertex> projected(n);
     for (std::size_t k = 0; k < n; ++k) projector.project(grid.p[k], projected[k]);
 
