@@ -315,14 +315,19 @@ TEST_F(SurfkitCommandTest, TheScaleReachesItsLimitAndNoFurther) {
 // private directory of TMPDIR, removed at the end: asked only for a PNG, the
 // render leaves only the PNG.
 TEST_F(SurfkitCommandTest, AShadedLayerWithoutFilesLeavesOnlyThePng) {
-  write_text("scene.toml", surface_part + "[[layers]]\nkind = \"shaded\"\nsurface = \"s\"\n" + layer_part);
+  const std::string scene = surface_part + "[[layers]]\nkind = \"shaded\"\nsurface = \"s\"\n" + layer_part;
   ASSERT_EQ(mkdir("tmp", 0755), 0);
   const ScopedTmpdir tmp(dir.path() + "/tmp");
-  const CommandRun run = run_surfkit({"render", "scene.toml", "-o", "picture.png"});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(directory_names(), (std::vector<std::string>{"picture.png", "scene.toml", "tmp"}));
-  EXPECT_EQ(directory_names("tmp"), std::vector<std::string>{});
-  EXPECT_GT(file_size("picture.png"), 0);
+  for (const std::string output : {"[output]\nrenderer = \"screen\"\n", ""}) {
+    SCOPED_TRACE(output.empty() ? "figure" : "screen");
+    write_text("scene.toml", scene + output);
+    const CommandRun run = run_surfkit({"render", "scene.toml", "-o", "picture.png"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(directory_names(), (std::vector<std::string>{"picture.png", "scene.toml", "tmp"}));
+    EXPECT_EQ(directory_names("tmp"), std::vector<std::string>{});
+    EXPECT_GT(file_size("picture.png"), 0);
+    std::remove("picture.png");
+  }
 }
 
 TEST_F(SurfkitCommandTest, OverridesAndTheViewFileChangeTheScene) {

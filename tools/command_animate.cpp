@@ -132,6 +132,23 @@ int run(const Options& options) {
     return complain(exit_usage, problem);
   surfkit::Scene scene;
   std::vector<std::string> errors;
+  // A --sweep of a name the scene has no constant for, said of the option rather than of the override.
+  if (!options.sweeps.empty() &&
+      surfkit::load_scene_text(source.text, source.name, {options.sets, options.view}, scene, errors)) {
+    for (const std::string& sweep : options.sweeps) {
+      const std::string name = sweep.substr(0, sweep.find('='));
+      std::string known;
+      bool found = false;
+      for (const surfkit::FormulaConstant& c : scene.constants) {
+        found = found || c.name == name;
+        known += (known.empty() ? "" : ", ") + c.name;
+      }
+      if (!found)
+        return complain(exit_usage, "--sweep " + sweep + ": '" + name + "' is not a constant of [constants] (" +
+                                        (known.empty() ? "it has none" : "known: " + known) + ")");
+    }
+  }
+  errors.clear();
   if (!surfkit::load_scene_text(source.text, source.name, source.input, scene, errors)) {
     for (const std::string& e : errors) complain(exit_usage, e);
     return exit_usage;
