@@ -8,6 +8,7 @@
 #include "driver/scene.h"
 #include <surfkit/platform/graphics.h>
 #include <surfkit/platform/graphics_local.h>
+#include <surfkit/platform/ordered_loop.h>
 #include <surfkit/platform/workers.h>
 
 namespace {
@@ -57,15 +58,11 @@ void BM_ParallelForRoundTrip(benchmark::State& state) {
   const auto pause = std::chrono::microseconds(state.range(1));
   surfkit::set_worker_threads(threads == 0 ? surfkit::hardware_threads() : threads);
   static int sink[64];
-  auto make = [](void*, int slot) { sink[slot] = slot; };
-  auto use = [](void*, int slot) { return sink[slot] == slot; };
   for (auto _ : state) {
-    surfkit::ordered_begin(64, make, use, nullptr);
-    for (int i = 0; i < 64; ++i) {
-      surfkit::ordered_slot();
-      surfkit::ordered_list();
-    }
-    surfkit::ordered_end();
+    int listed = 0;
+    surfkit::ordered_loop(
+        64, [&](int) { return listed++ < 64; }, [](int slot) { sink[slot] = slot; },
+        [](int slot) { return sink[slot] == slot; });
     benchmark::DoNotOptimize(sink);
     if (pause.count() > 0) {
       state.PauseTiming();

@@ -1,6 +1,7 @@
 // intersection.cpp: the intersection tracer: the residual families over the
 // surfaces of the running call, the bounding boxes, and the four scan passes.
 #include <surfkit/intersect/intersection.h>
+#include <surfkit/intersect/intersection_local.h>
 
 #include <limits>
 #include <vector>

@@ -1,5 +1,5 @@
-// ordered_loop.h: private to the toolkit: the ordered loop of workers.h with
-// lambdas for its three steps, in place of a context pointer and slot ring.
+// ordered_loop.h: private to the toolkit: the one loop that shares a routine's work
+// over the worker threads of workers.h, its steps and the typed form that takes lambdas.
 #ifndef SURFKIT_PLATFORM_ORDERED_LOOP_H
 #define SURFKIT_PLATFORM_ORDERED_LOOP_H
 
@@ -10,11 +10,35 @@
 
 namespace surfkit {
 
+// ---- The hand-over (workers.cpp) ------------------------------------------------
+// One loop at a time, driven by the drawing thread. It lists items one by one, each
+// into a slot of a ring of `window` slots that it owns (item k in slot k % window,
+// from its listing to its use); make(context, slot) turns a listed item into its
+// result, on any of worker_threads() threads and in no set order, while the
+// drawing thread lists on; use(context, slot) takes the results on the drawing
+// thread in listing order. With one thread each item is made and used as it is
+// listed. make may touch only its slot and what no use touches; it may not start
+// a loop. No heap use.
+using MakeFn = void (*)(void* context, int slot);
+using UseFn = bool (*)(void* context, int slot);  // false: the loop fails, later items are not used
+
+constexpr int ordered_window_limit = 1024;  // window is clamped to 1 .. this
+
+void ordered_begin(int window, MakeFn make, UseFn use, void* context);
+// The slot for the next item's input; may first wait for and use earlier items to free it.
+int ordered_slot();
+// Lists the item written into ordered_slot(). False once a use has failed: list no more.
+bool ordered_list();
+// Makes and uses the items left and ends the loop; no make runs after it returns.
+// True when every listed item was used.
+bool ordered_end();
+
+// ---- The typed loop -------------------------------------------------------------
 // One loop over items in slots 0 .. window - 1 that the caller keeps (item k in
 // slot k % window, from its listing to its use). On this thread, in order:
 // list(slot) writes the next item into slot, or returns false when there is none;
 // use(slot) takes its result, false to end the loop. make(slot) turns a listed
-// item into its result on any thread, as workers.h says. True when every listed
+// item into its result on any thread, as the hand-over above says. True when every listed
 // item was used.
 template <class List, class Make, class Use>
 bool ordered_loop(int window, List&& list, Make&& make, Use&& use) {

@@ -1,5 +1,5 @@
 // workers.cpp: the setting and the small fixed pool behind the ordered loop.
-#include <surfkit/platform/workers.h>
+#include <surfkit/platform/ordered_loop.h>
 
 #include <surfkit/platform/interrupt.h>
 

@@ -1,4 +1,5 @@
-// workers.h: the opt-in worker threads and the one loop that shares work over them.
+// workers.h: the opt-in worker threads; the one loop that shares work over them is
+// the toolkit's own (platform/ordered_loop.h).
 //
 // One thread by default: every routine then runs in its plain sequential order, on the
 // caller's thread, calling the surface functions in their written order.
@@ -26,29 +27,6 @@ int worker_threads();
 // The CPUs the process may run on (its affinity mask), clamped the same way:
 // what a program that wants every core it has passes to set_worker_threads.
 int hardware_threads();
-
-// ---- The ordered loop -----------------------------------------------------------
-// One loop at a time, driven by the drawing thread. It lists items one by one, each
-// into a slot of a ring of `window` slots that it owns (item k in slot k % window,
-// from its listing to its use); make(context, slot) turns a listed item into its
-// result, on any of worker_threads() threads and in no set order, while the
-// drawing thread lists on; use(context, slot) takes the results on the drawing
-// thread in listing order. With one thread each item is made and used as it is
-// listed. make may touch only its slot and what no use touches; it may not start
-// a loop. No heap use.
-using MakeFn = void (*)(void* context, int slot);
-using UseFn = bool (*)(void* context, int slot);  // false: the loop fails, later items are not used
-
-constexpr int ordered_window_limit = 1024;  // window is clamped to 1 .. this
-
-void ordered_begin(int window, MakeFn make, UseFn use, void* context);
-// The slot for the next item's input; may first wait for and use earlier items to free it.
-int ordered_slot();
-// Lists the item written into ordered_slot(). False once a use has failed: list no more.
-bool ordered_list();
-// Makes and uses the items left and ends the loop; no make runs after it returns.
-// True when every listed item was used.
-bool ordered_end();
 
 }  // namespace surfkit
 

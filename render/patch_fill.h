@@ -10,34 +10,13 @@
 
 namespace surfkit {
 
-// Points the outline of one triangle may have.
-constexpr int point_buffer_capacity = 3000;
-
-// The outline of the triangle being filled: rasterize_edge appends,
-// outline_triangle empties, fill_triangle reads entries 0 .. point_count - 1.
-struct PointBuffer {
-  ScreenPoint points[point_buffer_capacity];
-  Word point_count;
-};
-extern PointBuffer point_buffer;  // process-wide, not reentrant
-
 // ---- Depth: an optional target the fill writes when it is given -------------
 // Where a patch's pixels record their depth, and what they must not lie behind.
 struct DepthTarget {
   DepthBuffer* record;    // every pixel painted gets its depth and the patch's slack
   const double* earlier;  // null, or depths (as record's) a pixel is not painted behind
 };
-// A triangle's depth across the screen: d0 + a (x - x0) + b (y - y0), held
-// within [lo, hi] (its corners' least and greatest) so that no edge pixel strays.
-struct FillDepth {
-  DepthTarget target;
-  int x0, y0;
-  double d0, a, b, lo, hi, slack;
-};
-// The plane through the three screen corners at their depths; a triangle with
-// no area takes its corners' mean throughout.
-FillDepth triangle_depth(const DepthTarget& target, Word x0, Word y0, double d0, Word x1, Word y1, double d1,
-                         Word x2, Word y2, double d2, double slack);
+struct FillDepth;  // a triangle's depth across the screen (the fill's own)
 // The patch's corners' depths in ring order, and its slack.
 struct QuadDepth {
   DepthTarget target;
@@ -50,11 +29,11 @@ Word segments_cross(std::int32_t px, std::int32_t py, std::int32_t qx, std::int3
                     std::int32_t ry, std::int32_t sx, std::int32_t sy);
 // Exchanges two corners of a self-crossing ring: 14 (P0 with P3), 12 (P0 with P1) or 0.
 Word untwist_quad(Word& x0, Word& y0, Word& x1, Word& y1, Word& x2, Word& y2, Word& x3, Word& y3);
-// Appends the points of the segment, both ends included, to point_buffer.
+// Appends the points of the segment, both ends included, to the fill's outline buffer.
 void rasterize_edge(Word xa, Word ya, Word xb, Word yb);
-// Empties point_buffer and rasterises the edges P0-P1, P1-P2, P0-P2.
+// Empties the outline buffer and rasterises the edges P0-P1, P1-P2, P0-P2.
 void outline_triangle(Word x0, Word y0, Word x1, Word y1, Word x2, Word y2);
-// Fills the triangle whose outline point_buffer holds; dither bit 1 first.
+// Fills the triangle whose outline the buffer holds; dither bit 1 first.
 // With depth, only pixels not behind depth->target.earlier, each recorded.
 void fill_triangle(Word ink, Word paper, Word pattern, const FillDepth* depth = nullptr);
 // The pattern that draw_quad_shaded uses for a shade level (signed lookup).

@@ -1,5 +1,5 @@
-// patch_fill_local.h: private defs shared by the patch fill's files (edge walk,
-// outline record).
+// patch_fill_local.h: private defs shared by the patch fill's files (point buffer,
+// triangle depth, edge walk, outline record).
 #ifndef SURFKIT_RENDER_PATCH_FILL_LOCAL_H
 #define SURFKIT_RENDER_PATCH_FILL_LOCAL_H
 
@@ -11,6 +11,28 @@
 
 namespace surfkit {
 
+// Points the outline of one triangle may have.
+constexpr int point_buffer_capacity = 3000;
+
+// The outline of the triangle being filled: rasterize_edge appends,
+// outline_triangle empties, fill_triangle reads entries 0 .. point_count - 1.
+struct PointBuffer {
+  ScreenPoint points[point_buffer_capacity];
+  Word point_count;
+};
+extern PointBuffer point_buffer;  // process-wide, not reentrant
+
+// A triangle's depth across the screen: d0 + a (x - x0) + b (y - y0), held
+// within [lo, hi] (its corners' least and greatest) so that no edge pixel strays.
+struct FillDepth {
+  DepthTarget target;
+  int x0, y0;
+  double d0, a, b, lo, hi, slack;
+};
+// The plane through the three screen corners at their depths; a triangle with
+// no area takes its corners' mean throughout.
+FillDepth triangle_depth(const DepthTarget& target, Word x0, Word y0, double d0, Word x1, Word y1, double d1,
+                         Word x2, Word y2, double d2, double slack);
 // The starting bounds of fill_triangle's searches: top and left start at
 // +fill_search_bound, bottom and right at -fill_search_bound.
 constexpr int fill_search_bound = 10000;

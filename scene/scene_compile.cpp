@@ -83,8 +83,7 @@ struct Compiler {
   void steps_pair(const toml::node& node, const std::string& path, Real& u, Real& v) {
     const toml::array* a = node.as_array();
     if (!a || a->size() != 2) {
-      r.fail(node, path + " must be an array of 2 whole numbers [u, v], not " +
-                       (a ? "of " + std::to_string(a->size()) : toml_kind(node)));
+      r.fail(node, path + ": " + toml_value_text(node) + " is not an array of 2 whole numbers [u, v]");
       return;
     }
     r.whole((*a)[0], path + "[0]", 1, max_scene_steps, u);
@@ -95,7 +94,7 @@ struct Compiler {
     Real value = 0;
     if (!r.number(node, path, value)) return;
     if (!(value > 0)) {
-      r.fail(node, path + " must be greater than 0");
+      r.fail(node, path + ": " + toml_value_text(node) + " is not greater than 0");
       return;
     }
     out = value;
@@ -112,13 +111,13 @@ struct Compiler {
       else if (name && name->get() == "classic")
         v.camera = CameraKind::classic;
       else
-        r.fail(*n, "view.camera must be \"square\" or \"classic\"");
+        r.fail(*n, "view.camera: " + toml_value_text(*n) + " is not \"square\" or \"classic\"");
     }
     if (const toml::node* n = table.get("direction")) {
       Real d[3] = {};
       if (r.numbers(*n, "view.direction", 3, d)) {
         if (d[0] == 0 && d[1] == 0 && d[2] == 0)
-          r.fail(*n, "view.direction must not be [0, 0, 0]");
+          r.fail(*n, "view.direction: [0, 0, 0] has no direction");
         else
           v.direction = {d[0], d[1], d[2]};
       }
@@ -127,7 +126,7 @@ struct Compiler {
     if (const toml::node* n = table.get("plane_distance")) r.number(*n, "view.plane_distance", v.plane_distance);
     if (v.eye_distance == v.plane_distance) {
       const toml::node* n = table.get("eye_distance") ? table.get("eye_distance") : table.get("plane_distance");
-      if (n) r.fail(*n, "view.eye_distance and view.plane_distance must differ");
+      if (n) r.fail(*n, "view.eye_distance and view.plane_distance: both are " + toml_value_text(*n) + ", and they must differ");
     }
     if (const toml::node* n = table.get("scale")) r.number(*n, "view.scale", v.scale);
     if (const toml::node* n = table.get("center")) {
@@ -143,7 +142,7 @@ struct Compiler {
     Real ends[2] = {};
     if (!r.numbers(node, path, 2, ends)) return;
     if (ends[0] == ends[1]) {
-      r.fail(node, path + " must have two different ends");
+      r.fail(node, path + ": " + toml_value_text(node) + " does not have two different ends");
       return;
     }
     low = ends[0], high = ends[1];
@@ -157,7 +156,7 @@ struct Compiler {
       s.name = name;
       const toml::table* t = value.as_table();
       if (!t) {
-        r.fail(value, path + " must be a table (x, y, z, u, v), not " + toml_kind(value));
+        r.fail(value, path + ": " + toml_value_text(value) + " is not a table (x, y, z, u, v)");
         continue;
       }
       r.known_keys(*t, "[" + path + "]", {"x", "y", "z", "u", "v"});
@@ -197,7 +196,7 @@ struct Compiler {
     s = {0, 0, 15, 0, 15, 0, 255, 85};
     const toml::table* t = node.as_table();
     if (!t) {
-      r.fail(node, path + " must be a table of colours and patterns, not " + toml_kind(node));
+      r.fail(node, path + ": " + toml_value_text(node) + " is not a table of colours and patterns");
       return;
     }
     std::vector<std::string_view> keys = {"front_edge", "back_edge",     "front_ink",   "front_paper",
@@ -259,8 +258,8 @@ struct Compiler {
     } else if (many) {
       const toml::array* a = many->as_array();
       if (!a || a->empty() || a->size() > static_cast<std::size_t>(max_layer_surfaces)) {
-        r.fail(*many, path + ".surfaces must be an array of 1 to " + std::to_string(max_layer_surfaces) +
-                          " surface names");
+        r.fail(*many, path + ".surfaces: " + toml_value_text(*many) + " is not an array of 1 to " +
+                          std::to_string(max_layer_surfaces) + " surface names");
         return;
       }
       for (std::size_t i = 0; i < a->size(); ++i)
@@ -268,8 +267,8 @@ struct Compiler {
       layer.styles.resize(a->size());
       const toml::array* styles = t.get("styles") ? t.get("styles")->as_array() : nullptr;
       if (t.get("styles") && (!styles || styles->size() != a->size())) {
-        r.fail(*t.get("styles"), path + ".styles must be an array of " + std::to_string(a->size()) +
-                                     " style tables, one for each surface");
+        r.fail(*t.get("styles"), path + ".styles: " + toml_value_text(*t.get("styles")) + " is not an array of " +
+                                     std::to_string(a->size()) + " style tables, one for each surface");
       } else {
         for (std::size_t i = 0; i < a->size(); ++i)
           style(styles ? (*styles)[i] : static_cast<const toml::node&>(none),
@@ -287,7 +286,7 @@ struct Compiler {
     const toml::array* a = two ? two->as_array() : nullptr;
     if (!a || a->size() != 2) {
       if (two)
-        r.fail(*two, path + ".surfaces must be an array of 2 surface names");
+        r.fail(*two, path + ".surfaces: " + toml_value_text(*two) + " is not an array of 2 surface names");
       else
         r.fail(t, path + " names no 'surfaces' (two) to intersect");
       return;
@@ -365,7 +364,7 @@ struct Compiler {
     const std::string path = "layers[" + std::to_string(index) + "]";
     const toml::table* t = node.as_table();
     if (!t) {
-      r.fail(node, path + " must be a table ([[layers]]), not " + toml_kind(node));
+      r.fail(node, path + ": " + toml_value_text(node) + " is not a table ([[layers]])");
       return;
     }
     SceneLayer layer;
@@ -426,7 +425,7 @@ struct Compiler {
       if (const auto* b = n->as_boolean())
         layer.hidden = b->get();
       else
-        r.fail(*n, path + ".hidden must be true or false, not " + toml_kind(*n));
+        r.fail(*n, path + ".hidden: " + toml_value_text(*n) + " is not true or false");
     }
     if (const toml::node* n = t->get("center")) {
       Real c[2] = {};
@@ -453,7 +452,7 @@ struct Compiler {
     SceneOutput& o = scene->output;
     if (const toml::node* n = t.get("image")) files_name(*n, "output.image", o.image);
     if (const toml::node* n = t.get("png")) {
-      if (r.text(*n, "output.png", o.png) && o.png.empty()) r.fail(*n, "output.png must not be empty");
+      if (r.text(*n, "output.png", o.png) && o.png.empty()) r.fail(*n, "output.png: '' names no file");
       if (!output_name(*n, "output.png", o.png)) o.png.clear();
     }
     if (const toml::node* n = t.get("png_scale")) {
@@ -466,7 +465,7 @@ struct Compiler {
     const toml::node* n = root.get(key);
     if (!n) return nullptr;
     if (!n->is_table()) {
-      r.fail(*n, std::string(key) + " must be a table (" + what + "), not " + toml_kind(*n));
+      r.fail(*n, std::string(key) + ": " + toml_value_text(*n) + " is not a table (" + what + ")");
       return nullptr;
     }
     return n->as_table();
@@ -482,7 +481,7 @@ struct Compiler {
       if (const toml::array* a = n->as_array()) {
         for (std::size_t i = 0; i < a->size(); ++i) layer((*a)[i], i);
       } else {
-        r.fail(*n, "layers must be an array of tables ([[layers]]), not " + toml_kind(*n));
+        r.fail(*n, "layers: " + toml_value_text(*n) + " is not an array of tables ([[layers]])");
       }
     }
     if (const toml::table* t = table_at(root, "output", "[output]")) output(*t);

@@ -54,7 +54,7 @@ bool unit_number(const SceneReader& r, const toml::node& node, const std::string
   Real value = 0;
   if (!r.number(node, path, value)) return false;
   if (!(value >= 0 && value <= 1)) {
-    r.fail(node, path + " must be from 0 to 1");
+    r.fail(node, path + ": " + toml_value_text(node) + " is out of range 0 to 1");
     return false;
   }
   out = static_cast<float>(value);
@@ -66,7 +66,7 @@ bool flag(const SceneReader& r, const toml::node& node, const std::string& path,
     out = b->get();
     return true;
   }
-  r.fail(node, path + " must be true or false, not " + toml_kind(node));
+  r.fail(node, path + ": " + toml_value_text(node) + " is not true or false");
   return false;
 }
 
@@ -88,13 +88,13 @@ void figure_style(const SceneReader& r, const toml::node* node, const std::strin
           name == "turbo" || name == "gray")
         s.colormap = name;
       else
-        r.fail(*n, "unknown colormap '" + name + "' for " + path +
-                       ".colormap (known: viridis, cividis, magma, plasma, inferno, turbo, gray)");
+        r.fail(*n, path + ".colormap: unknown colormap '" + name +
+                       "' (known: viridis, cividis, magma, plasma, inferno, turbo, gray)");
     }
   }
   if (const toml::node* n = t->get("color_by")) {
     std::string by;
-    if (!t->get("colormap")) r.fail(*n, path + ".color_by needs a colormap");
+    if (!t->get("colormap")) r.fail(*n, path + ".color_by: " + toml_value_text(*n) + " colours by a colormap, and the style names none");
     if (r.text(*n, path + ".color_by", by)) {
       if (by == "z")
         s.color_by = ColorBy::z;
@@ -112,7 +112,7 @@ void figure_style(const SceneReader& r, const toml::node* node, const std::strin
       if (ends[0] < ends[1])
         s.has_color_range = true, s.color_min = ends[0], s.color_max = ends[1];
       else
-        r.fail(*n, path + ".color_range must run from low to high");
+        r.fail(*n, path + ".color_range: " + toml_value_text(*n) + " does not run from low to high");
     }
   }
   if (const toml::node* n = t->get("opacity")) unit_number(r, *n, path + ".opacity", s.opacity);
@@ -156,7 +156,7 @@ bool figure_color(const SceneReader& r, const toml::node& node, const std::strin
       bool ok = text.size() == 7;
       for (int k = 0; ok && k < 6; ++k) ok = (d[k] = hex_digit(text[static_cast<std::size_t>(k) + 1])) >= 0;
       if (!ok) {
-        r.fail(node, path + " must be a colour as \"#rrggbb\" (six hexadecimal digits), not '" + text + "'");
+        r.fail(node, path + ": '" + text + "' is not a colour as \"#rrggbb\" (six hexadecimal digits)");
         return false;
       }
       out = {static_cast<std::uint8_t>(d[0] * 16 + d[1]), static_cast<std::uint8_t>(d[2] * 16 + d[3]),
@@ -178,7 +178,7 @@ bool figure_color(const SceneReader& r, const toml::node& node, const std::strin
     }
     std::string list;
     for (const NamedColor& c : figure_colors) list += (list.empty() ? "" : ", ") + std::string(c.name);
-    r.fail(node, "unknown colour '" + text + "' for " + path + " (known: " + list + "; or \"#rrggbb\", or 0 to 15)");
+    r.fail(node, path + ": unknown colour '" + text + "' (known: " + list + "; or \"#rrggbb\", or 0 to 15)");
     return false;
   }
   if (const auto* i = node.as_integer()) {
@@ -186,10 +186,10 @@ bool figure_color(const SceneReader& r, const toml::node& node, const std::strin
       out = figure_color_of_word(static_cast<Word>(i->get()));
       return true;
     }
-    r.fail(node, path + " must be a colour number from 0 to 15");
+    r.fail(node, path + ": " + toml_value_text(node) + " is not a colour number from 0 to 15");
     return false;
   }
-  r.fail(node, path + " must be a colour (\"#rrggbb\", a name or 0 to 15), not " + toml_kind(node));
+  r.fail(node, path + ": " + toml_value_text(node) + " is not a colour (\"#rrggbb\", a name or 0 to 15)");
   return false;
 }
 
@@ -203,7 +203,7 @@ void compile_figure_table(const SceneReader& r, const toml::table& root, Scene& 
         else if (name == "screen")
           scene.output.renderer = SceneRenderer::screen;
         else
-          r.fail(*n, "output.renderer must be \"figure\" or \"screen\", not '" + name + "'");
+          r.fail(*n, "output.renderer: '" + name + "' is not \"figure\" or \"screen\"");
       }
     }
   if (const toml::table* view = root.get("view") ? root.get("view")->as_table() : nullptr)
@@ -212,7 +212,7 @@ void compile_figure_table(const SceneReader& r, const toml::table& root, Scene& 
   if (!node) return;
   const toml::table* t = node->as_table();
   if (!t) {
-    r.fail(*node, "figure must be a table ([figure]), not " + toml_kind(*node));
+    r.fail(*node, "figure: " + toml_value_text(*node) + " is not a table ([figure])");
     return;
   }
   r.known_keys(*t, "[figure]", {"size", "background", "title", "labels", "box", "lighting", "samples", "vector_detail"});
@@ -220,7 +220,7 @@ void compile_figure_table(const SceneReader& r, const toml::table& root, Scene& 
   if (const toml::node* n = t->get("size")) {
     const toml::array* a = n->as_array();
     if (!a || a->size() != 2) {
-      r.fail(*n, "figure.size must be an array of 2 whole numbers [width, height]");
+      r.fail(*n, "figure.size: " + toml_value_text(*n) + " is not an array of 2 whole numbers [width, height]");
     } else {
       Real w = 0, h = 0;
       if (r.whole((*a)[0], "figure.size[0]", figure_side_min, figure_side_limit, w) &&
@@ -233,7 +233,7 @@ void compile_figure_table(const SceneReader& r, const toml::table& root, Scene& 
   if (const toml::node* n = t->get("labels")) {
     const toml::array* a = n->as_array();
     if (!a || a->size() != 3)
-      r.fail(*n, "figure.labels must be an array of 3 strings (the x, y and z axes' names)");
+      r.fail(*n, "figure.labels: " + toml_value_text(*n) + " is not an array of 3 strings (the x, y and z axes' names)");
     else
       for (int k = 0; k < 3; ++k)
         r.text((*a)[static_cast<std::size_t>(k)], "figure.labels[" + std::to_string(k) + "]", f.labels[k]);
@@ -247,7 +247,7 @@ void compile_figure_table(const SceneReader& r, const toml::table& root, Scene& 
       else if (name == "none")
         f.lighting = false;
       else
-        r.fail(*n, "figure.lighting must be \"default\" or \"none\", not '" + name + "'");
+        r.fail(*n, "figure.lighting: '" + name + "' is not \"default\" or \"none\"");
     }
   }
   if (const toml::node* n = t->get("samples")) {
@@ -260,7 +260,7 @@ void compile_figure_table(const SceneReader& r, const toml::table& root, Scene& 
       if (detail >= vector_detail_min && detail <= vector_detail_max)
         f.vector_detail = static_cast<double>(detail);
       else
-        r.fail(*n, "figure.vector_detail must be from 0.05 to 4");
+        r.fail(*n, "figure.vector_detail: " + toml_value_text(*n) + " is out of range 0.05 to 4");
     }
   }
 }
@@ -307,7 +307,7 @@ void compile_figure_layer(const SceneReader& r, const toml::table& t, const std:
       if (width > 0 && width <= 100)
         layer.line_width = static_cast<double>(width);
       else
-        r.fail(*n, path + ".width must be greater than 0 and at most 100");
+        r.fail(*n, path + ".width: " + toml_value_text(*n) + " is out of range: above 0, at most 100");
     }
   }
 }

@@ -95,7 +95,7 @@ std::string toml_value_text(const toml::node& node) {
       text += (k ? ", " : "") + toml_value_text((*a)[k]);
     text += "]";
   } else if (node.is_table()) {
-    text = "a table";
+    text = "{...}";
   } else {
     text = toml_kind(node);
   }

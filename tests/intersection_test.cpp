@@ -2,6 +2,7 @@
 // of the running call, the bounding boxes, the scan values, the acceptance tests
 // and the curves it plots, for the demo pair and for a sphere cut by a plane.
 #include <surfkit/intersect/intersection.h>
+#include <surfkit/intersect/intersection_local.h>
 
 #include <gtest/gtest.h>
 

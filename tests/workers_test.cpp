@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/fixtures.h"
+#include <surfkit/platform/ordered_loop.h>
 #include <surfkit/platform/workers.h>
 
 namespace {
@@ -40,34 +41,37 @@ struct Loop {
   int stop_at = -1;                       // the use of this item fails
   bool sound = true;                      // every use on the caller, after its make, with its own values
   bool record_events = false;
+  std::atomic<int> inside{0};             // makes running now
 
   Loop(int count, int window) : window(window), input(window), output(window), made(count) {}
 
-  static void make(void* c, int slot) {
-    Loop& l = *static_cast<Loop*>(c);
-    const int k = l.input[slot];
-    l.output[slot] = k + 1;
-    l.made[k].fetch_add(1);
-    if (l.record_events) l.events.push_back(k);
+  void make(int slot) {
+    const int k = input[slot];
+    ++inside;
+    output[slot] = k + 1;
+    made[k].fetch_add(1);
+    if (record_events) events.push_back(k);
+    --inside;
   }
-  static bool use(void* c, int slot) {
-    Loop& l = *static_cast<Loop*>(c);
-    const int k = l.input[slot];
-    if (std::this_thread::get_id() != l.caller || l.output[slot] != k + 1 || l.made[k].load() != 1)
-      l.sound = false;
-    l.used.push_back(k);
-    if (l.record_events) l.events.push_back(-1 - k);
-    return k != l.stop_at;
+  bool use(int slot) {
+    const int k = input[slot];
+    if (std::this_thread::get_id() != caller || output[slot] != k + 1 || made[k].load() != 1) sound = false;
+    used.push_back(k);
+    if (record_events) events.push_back(-1 - k);
+    return k != stop_at;
   }
 
-  // The listing, as a routine would run it; true when ordered_end reports every item used.
+  // The listing, as a routine would run it; true when the loop reports every item used.
   bool run() {
-    surfkit::ordered_begin(window, make, use, this);
-    for (int k = 0; k < static_cast<int>(made.size()); ++k) {
-      input[surfkit::ordered_slot()] = k;
-      if (!surfkit::ordered_list()) break;
-    }
-    return surfkit::ordered_end();
+    int next = 0;
+    return surfkit::ordered_loop(
+        window,
+        [&](int slot) {
+          if (next == static_cast<int>(made.size())) return false;
+          input[slot] = next++;
+          return true;
+        },
+        [&](int slot) { make(slot); }, [&](int slot) { return use(slot); });
   }
 
   long total_made() const {
@@ -117,9 +121,12 @@ TEST_F(WorkersTest, FailedUseEndsTheLoopAndNoMakeRunsAfterIt) {
       EXPECT_TRUE(l.sound);
       ASSERT_EQ(static_cast<size_t>(stop + 1), l.used.size());
       for (int k = 0; k <= stop; ++k) ASSERT_EQ(k, l.used[k]);
-      // The slots are the caller's again once the loop has ended: nothing is made later.
+      // The slots are the caller's again once the loop has ended: no make is
+      // running, and none starts later, while the workers go on to the next loop.
+      EXPECT_EQ(0, l.inside.load());
       const long made_then = l.total_made();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      Loop next(5000, 64);
+      EXPECT_TRUE(next.run());
       EXPECT_EQ(made_then, l.total_made());
       if (threads == 1) {
         EXPECT_EQ(stop + 1, made_then);  // one thread makes no item it does not use
@@ -135,7 +142,7 @@ TEST_F(WorkersTest, MakesRunOnSeveralThreadsAtOnce) {
   static std::atomic<bool> one_made, waited_out;
   static std::thread::id maker[2];
   one_made = waited_out = false;
-  auto make = [](void*, int slot) {
+  auto make = [](int slot) {
     maker[slot] = std::this_thread::get_id();
     if (slot == 1) {
       one_made.store(true);
@@ -148,13 +155,8 @@ TEST_F(WorkersTest, MakesRunOnSeveralThreadsAtOnce) {
         return;
       }
   };
-  auto use = [](void*, int) { return true; };
-  surfkit::ordered_begin(2, make, use, nullptr);
-  for (int k = 0; k < 2; ++k) {
-    surfkit::ordered_slot();
-    surfkit::ordered_list();
-  }
-  EXPECT_TRUE(surfkit::ordered_end());
+  int listed = 0;
+  EXPECT_TRUE(surfkit::ordered_loop(2, [&](int) { return listed++ < 2; }, make, [](int) { return true; }));
   EXPECT_FALSE(waited_out.load());
   EXPECT_NE(maker[0], maker[1]);
 }
@@ -166,22 +168,23 @@ TEST_F(WorkersTest, WorkersBlockEverySignal) {
   static std::thread::id drawing;
   on_workers = unblocked = 0;
   drawing = std::this_thread::get_id();
-  auto make = [](void*, int) {
-    std::this_thread::sleep_for(std::chrono::microseconds(200));  // long enough for workers to take items
-    if (std::this_thread::get_id() == drawing) return;
+  // The drawing thread's makes wait for a worker's (a timeout keeps a failing
+  // loop from hanging), so the workers take items.
+  auto make = [](int) {
+    if (std::this_thread::get_id() == drawing) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (on_workers.load() == 0 && std::chrono::steady_clock::now() < until) {
+      }
+      return;
+    }
     ++on_workers;
     sigset_t mask;
     pthread_sigmask(SIG_BLOCK, nullptr, &mask);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGUSR1})
       if (!sigismember(&mask, signal)) ++unblocked;
   };
-  auto use = [](void*, int) { return true; };
-  surfkit::ordered_begin(64, make, use, nullptr);
-  for (int k = 0; k < 256; ++k) {
-    surfkit::ordered_slot();
-    surfkit::ordered_list();
-  }
-  EXPECT_TRUE(surfkit::ordered_end());
+  int listed = 0;
+  EXPECT_TRUE(surfkit::ordered_loop(64, [&](int) { return listed++ < 256; }, make, [](int) { return true; }));
   ASSERT_GT(on_workers.load(), 0);
   EXPECT_EQ(unblocked.load(), 0);
   sigset_t mask;

@@ -3,7 +3,7 @@
 #include <surfkit/wire/wireframe.h>
 
 #include <surfkit/platform/graphics.h>
-#include <surfkit/platform/workers.h>
+#include <surfkit/platform/ordered_loop.h>
 #include <surfkit/view/projection.h>
 #include <surfkit/view/stepping.h>
 #include <surfkit/view/surface.h>
@@ -60,46 +60,7 @@ struct Block {
 };
 Block blocks[window_blocks];  // the ordered loop's slots; one draw_wireframe at a time, as view_state
 
-struct MeshDrawing {
-  Surface surface;            // read by the makes
-  CurveLine curve;            // the curve being walked
-  Block* filling = nullptr;   // the block being filled, not yet listed
-  MeshPoint prev = {0, 0, false, 0};  // the last point drawn, carried across blocks
-  const DepthBuffer* hidden_by = nullptr;  // null: drawn over everything
-
-  void begin(const CurveLine& c) {
-    curve = c;
-    open_block(c.from, true);  // the first loop sample, if any, is at from
-    ++filling->count;
-  }
-  void sample(Real t) {
-    if (filling->count == block_size) open_block(t, false);
-    ++filling->count;
-  }
-  void end() {
-    if (filling->count == block_size) open_block(curve.to, false);
-    ++filling->count;
-    filling->ends_curve = true;
-  }
-
-  // Lists the block before and starts an empty one.
-  void open_block(Real first_t, bool starts_curve) {
-    if (filling) ordered_list();
-    Block& b = blocks[ordered_slot()];
-    b.curve = curve;
-    b.first_t = first_t;
-    b.starts_curve = starts_curve;
-    b.ends_curve = false;
-    b.count = 0;
-    filling = &b;
-  }
-};
-
-void make_block(void* context, int slot) {
-  const MeshDrawing& drawing = *static_cast<const MeshDrawing*>(context);
-  const Surface& surface = drawing.surface;
-  const bool with_depth = drawing.hidden_by != nullptr;
-  Block& b = blocks[slot];
+void make_block(const Surface& surface, bool with_depth, Block& b) {
   Real t = b.first_t;
   for (int j = 0; j < b.count; ++j) {
     if (j == 0 && b.starts_curve) {
@@ -113,71 +74,105 @@ void make_block(void* context, int slot) {
   }
 }
 
-bool draw_block(void* context, int slot) {
-  MeshDrawing& drawing = *static_cast<MeshDrawing*>(context);
-  MeshPoint& prev = drawing.prev;
-  const Block& b = blocks[slot];
+// prev: the last point drawn, carried across blocks.
+void draw_block(const Block& b, const DepthBuffer* hidden_by, MeshPoint& prev) {
   for (int j = 0; j < b.count; ++j) {
     const MeshPoint cur = b.point[j];
     if ((j > 0 || !b.starts_curve) && cur.drawn && prev.drawn) {
-      if (drawing.hidden_by)
-        line_hidden(*drawing.hidden_by, cur.x, cur.y, cur.depth, prev.x, prev.y, prev.depth);
+      if (hidden_by)
+        line_hidden(*hidden_by, cur.x, cur.y, cur.depth, prev.x, prev.y, prev.depth);
       else
         line(cur.x, cur.y, prev.x, prev.y);
     }
     prev = cur;
   }
-  return true;
 }
 
 // ---- The walk -------------------------------------------------------------------
-// Each curve comes to the drawing as begin (its start point, where the first
-// segment comes from), its loop samples t in order, and end (the closing sample
-// at `to`); every sample after the start draws a segment back to the one before.
+// Pass 1, curves of constant v; then pass 2, curves of constant u. Each family is
+// its curves at lo, lo + d, lo + 2d, ... while below hi, then the closing one at
+// hi. Each curve is its start point (where the first segment comes from), its
+// loop samples t = from, from + step, ... while below to, and its closing sample
+// at to; every sample after the start draws a segment back to the one before.
+// next_block lists the walk a block at a time: a curve's samples in blocks of
+// block_size, each curve from a block of its own.
+struct MeshWalk {
+  struct Family {
+    bool along_u;
+    Real lo, hi, steps, from, to;
+  };
+  Family family[2];
+  int f = 0;              // the family being walked; 2 when done
+  enum { inner, closing, family_done } family_phase = family_done;
+  Real fixed = 0, fixed_step = 0;
+  CurveLine curve = {};
+  enum { start, loop, end, curve_done } phase = curve_done;
+  Real t = 0;
 
-void walk_curve(MeshDrawing& sink, const CurveLine& c) {
-  sink.begin(c);
-  if (step_moves(c.from, c.step)) {
-    Real t = c.from;
-    while (t < c.to) {
-      sink.sample(t);
-      if (!advance(t, c.step)) break;
-    }
+  MeshWalk(Real u_min, Real u_max, Real v_min, Real v_max)
+      : family{{true, v_min, v_max, view_state.steps_v, u_min, u_max},
+               {false, u_min, u_max, view_state.steps_u, v_min, v_max}} {
+    open_family();
   }
-  sink.end();
-}
 
-// Curves at lo, lo + d, lo + 2d, ... while below hi, then the closing one at hi.
-void walk_family(MeshDrawing& sink, bool along_u, Real lo, Real hi, Real steps, Real from, Real to) {
-  const Real step = (hi - lo) / steps;
-  if (step_moves(lo, step)) {
-    Real fixed = lo;
-    while (fixed < hi) {
-      walk_curve(sink, {along_u, fixed, from, to, view_state.sample_step});
-      if (!advance(fixed, step)) break;
-    }
+  void open_family() {
+    const Family& g = family[f];
+    fixed_step = (g.hi - g.lo) / g.steps;
+    fixed = g.lo;
+    family_phase = step_moves(g.lo, fixed_step) && fixed < g.hi ? inner : closing;
   }
-  walk_curve(sink, {along_u, hi, from, to, view_state.sample_step});
-}
 
-// Pass 1, curves of constant v; then pass 2, curves of constant u.
-void walk_mesh(MeshDrawing& sink, Real u_min, Real u_max, Real v_min, Real v_max) {
-  walk_family(sink, true, v_min, v_max, view_state.steps_v, u_min, u_max);
-  walk_family(sink, false, u_min, u_max, view_state.steps_u, v_min, v_max);
-}
+  // The next curve into `curve`; false when the mesh is done.
+  bool next_curve() {
+    while (f < 2 && family_phase == family_done)
+      if (++f < 2) open_family();
+    if (f == 2) return false;
+    const Family& g = family[f];
+    if (family_phase == inner) {
+      curve = {g.along_u, fixed, g.from, g.to, view_state.sample_step};
+      if (!advance(fixed, fixed_step) || !(fixed < g.hi)) family_phase = closing;
+    } else {
+      curve = {g.along_u, g.hi, g.from, g.to, view_state.sample_step};
+      family_phase = family_done;
+    }
+    phase = start;
+    return true;
+  }
 
-}  // namespace
-
-namespace {
+  bool next_block(Block& b) {
+    if (phase == curve_done && !next_curve()) return false;
+    b.curve = curve;
+    b.starts_curve = phase == start;
+    b.first_t = phase == start ? curve.from : phase == loop ? t : curve.to;
+    b.ends_curve = false;
+    b.count = 0;
+    while (b.count < block_size && phase != curve_done) {
+      ++b.count;
+      if (phase == start) {
+        t = curve.from;  // the first loop sample, if any, is at from
+        phase = step_moves(curve.from, curve.step) && t < curve.to ? loop : end;
+      } else if (phase == loop) {
+        if (!advance(t, curve.step) || !(t < curve.to)) phase = end;
+      } else {
+        b.ends_curve = true;
+        phase = curve_done;
+      }
+    }
+    return true;
+  }
+};
 
 void draw_mesh(const Surface& surface, Real u_min, Real u_max, Real v_min, Real v_max, const DepthBuffer* hidden_by) {
   if (!ends_finite(u_min, u_max) || !ends_finite(v_min, v_max)) return;
-  MeshDrawing drawing = {surface, {}};
-  drawing.hidden_by = hidden_by;
-  ordered_begin(window_blocks, make_block, draw_block, &drawing);
-  walk_mesh(drawing, u_min, u_max, v_min, v_max);
-  ordered_list();  // the last block
-  ordered_end();
+  MeshWalk walk(u_min, u_max, v_min, v_max);
+  MeshPoint prev = {0, 0, false, 0};
+  ordered_loop(
+      window_blocks, [&](int slot) { return walk.next_block(blocks[slot]); },
+      [&](int slot) { make_block(surface, hidden_by != nullptr, blocks[slot]); },
+      [&](int slot) {
+        draw_block(blocks[slot], hidden_by, prev);
+        return true;
+      });
 }
 
 }  // namespace
