@@ -11,6 +11,7 @@
 #include <surfkit/render/patch_file.h>
 #include <surfkit/render/renderers.h>
 #include <surfkit/view/failure.h>
+#include <surfkit/view/real_memo.h>
 #include <surfkit/view/view_state.h>
 #include <surfkit/wire/wireframe.h>
 
@@ -18,11 +19,11 @@ namespace twosurf {
 
 using namespace surfkit;
 
-Real cylinder_x(Real u, Real) { return cylinder_radius * real_cos(u); }
-Real cylinder_y(Real u, Real) { return cylinder_radius * real_sin(u); }
+Real cylinder_x(Real u, Real) { return cylinder_radius * memo_cos(u); }
+Real cylinder_y(Real u, Real) { return cylinder_radius * memo_sin(u); }
 Real cylinder_z(Real, Real v) { return v; }
-Real helicoid_x(Real u, Real v) { return v * real_cos(u); }
-Real helicoid_y(Real u, Real v) { return v * real_sin(u); }
+Real helicoid_x(Real u, Real v) { return v * memo_cos(u); }
+Real helicoid_y(Real u, Real v) { return v * memo_sin(u); }
 Real helicoid_z(Real u, Real) { return u; }
 
 void use_scene_threads() { set_worker_threads(hardware_threads()); }

@@ -18,10 +18,7 @@ constexpr std::size_t chunk_bytes = frame_width;
 
 Word save_image(const char* name) {
   char file_name[file_name_capacity];
-  if (!derive_file_name(name, image_extension, file_name)) {
-    set_file_name_failure("save_image", name);
-    return 0;
-  }
+  if (!name_file("save_image", name, image_extension, file_name)) return 0;
   const int max_x = getmaxx(), max_y = getmaxy();
   SafeSave save;
   FileStream* file = safe_save_begin(file_name, save);
@@ -49,10 +46,7 @@ Word save_image(const char* name) {
 
 Word load_image(const char* name) {
   char file_name[file_name_capacity];
-  if (!derive_file_name(name, image_extension, file_name)) {
-    set_file_name_failure("load_image", name);
-    return 0;
-  }
+  if (!name_file("load_image", name, image_extension, file_name)) return 0;
   FileStream* file = stream_open(file_name, "rb");
   if (!file) {
     set_failure("load_image", "cannot open", file_name, errno);
@@ -68,23 +62,27 @@ Word load_image(const char* name) {
     unsigned char chunk[chunk_bytes];
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(chunk_bytes, pixels - k));
     const std::size_t got = stream_read(file, chunk, wanted);
-    ended = got < wanted;  // the end of the file counts as the end mark
-    for (std::size_t i = 0; i < got; ++i) {
-      if (chunk[i] == image_end_mark) {
-        ended = true;
-        break;
-      }
-      // The byte reaches putpixel as a signed 8-bit value, so bytes above 127 arrive negative.
-      putpixel(static_cast<Word>(k % width), static_cast<Word>(k / width),
-               static_cast<Word>(static_cast<signed char>(chunk[i])));
-      ++k;
-    }
+    const std::size_t painted = paint_image_bytes(chunk, got, k);
+    k += static_cast<std::int64_t>(painted);
+    ended = got < wanted || painted < got;  // the end of the file counts as the end mark
   }
   const int error = stream_error(file);
   stream_close(file);
   if (error == 0) return 1;
   set_failure("load_image", "cannot read", file_name, error);
   return 0;
+}
+
+std::size_t paint_image_bytes(const unsigned char* bytes, std::size_t count, std::int64_t first) {
+  const std::int64_t width = getmaxx() + 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (bytes[i] == image_end_mark) return i;
+    // The byte reaches putpixel as a signed 8-bit value, so bytes above 127 arrive negative.
+    const std::int64_t k = first + static_cast<std::int64_t>(i);
+    putpixel(static_cast<Word>(k % width), static_cast<Word>(k / width),
+             static_cast<Word>(static_cast<signed char>(bytes[i])));
+  }
+  return count;
 }
 
 }  // namespace surfkit

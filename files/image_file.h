@@ -4,6 +4,9 @@
 #ifndef SURFKIT_FILES_IMAGE_FILE_H
 #define SURFKIT_FILES_IMAGE_FILE_H
 
+#include <cstddef>
+#include <cstdint>
+
 #include <surfkit/view/real.h>
 
 namespace surfkit {
@@ -20,6 +23,11 @@ Word save_image(const char* name);
 // Paints the file back onto the screen, laid out by the current width; 1, or 0
 // when it cannot be opened or a read fails.
 Word load_image(const char* name);
+// The one painting rule of an image's bytes: bytes[i] becomes pixel first + i of
+// the screen, laid out by the current width, handed to putpixel as a signed byte
+// (putpixel keeps its low 4 bits), up to the first end mark. The bytes painted:
+// count when none is the mark.
+std::size_t paint_image_bytes(const unsigned char* bytes, std::size_t count, std::int64_t first);
 
 }  // namespace surfkit
 

@@ -17,7 +17,12 @@
 
 namespace surfkit {
 
-// At most this many threads share a routine's work, the caller's included.
+// The two thread limits. Two, because a request and a pool differ: a render
+// (scene file, --threads, Python) accepts up to render_thread_limit, so that a
+// setting written for a big machine still runs, while the screen path's fixed
+// pool shares a routine's work over at most worker_thread_limit threads, the
+// caller's included (the figure renderers start their own, up to the request).
+constexpr int render_thread_limit = 1024;
 constexpr int worker_thread_limit = 32;
 
 // ---- The setting ----------------------------------------------------------------

@@ -14,8 +14,8 @@ namespace {
 // called in place rather than through the pointer: inline, with their memo, they
 // cost a fraction of the call.
 [[gnu::always_inline]] inline Real call_function(Real (*f)(Real), Real x) {
-  if (f == real_cos) return real_cos(x);
-  if (f == real_sin) return real_sin(x);
+  if (f == memo_cos) return memo_cos(x);
+  if (f == memo_sin) return memo_sin(x);
   return f(x);
 }
 

@@ -27,7 +27,7 @@ Real exact_ceil(Real x) { return std::ceil(x); }
 constexpr FormulaCode none = FormulaCode::function;
 
 constinit const FormulaFunction kFunctions[] = {
-    {"sin", 1, real_sin, none},     {"cos", 1, real_cos, none},       {"tan", 1, lib_tan, none},
+    {"sin", 1, memo_sin, none},     {"cos", 1, memo_cos, none},       {"tan", 1, lib_tan, none},
     {"asin", 1, lib_asin, none},    {"acos", 1, lib_acos, none},      {"atan", 1, lib_atan, none},
     {"sinh", 1, lib_sinh, none},    {"cosh", 1, lib_cosh, none},      {"tanh", 1, lib_tanh, none},
     {"exp", 1, lib_exp, none},      {"log", 1, lib_log, none},        {"log10", 1, lib_log10, none},

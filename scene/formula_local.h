@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include <surfkit/scene/formula.h>
+#include <surfkit/view/real_memo.h>
 
 namespace surfkit {
 

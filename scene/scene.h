@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include <surfkit/platform/workers.h>
 #include <surfkit/scene/formula.h>
 #include <surfkit/scene/scene_animation.h>
 #include <surfkit/view/camera.h>
@@ -281,10 +282,6 @@ struct NamedFile {
   std::string path, what;
   bool layer_file = false;  // a shaded layer's patch or settings file
 };
-
-// The most threads a render may be asked for (the toolkit uses at most
-// worker_thread_limit of them).
-constexpr int render_thread_limit = 1024;
 
 struct RenderOptions {
   // The directory the scene's files (patch, settings and image files, a

@@ -62,6 +62,21 @@ void fill_style(toml::table& t, const SurfaceStyle& s) {
   fill_pattern(t, "back_pattern", s.back_pattern);
 }
 
+std::string hex(const SceneColor& c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
+  return text;
+}
+
+// A figure's look of one surface; a colour map's keys only where it has one.
+void fill_figure_style(toml::table& t, const SceneFigureStyle& s) {
+  fill(t, "color", hex(s.color));
+  fill(t, "back_color", hex(s.back_color));
+  fill_number(t, "opacity", s.opacity);
+  fill(t, "mesh", s.mesh);
+  if (s.mesh) fill(t, "mesh_color", hex(s.mesh_color));
+}
+
 void fill_view(toml::table& t, const SceneView& v, bool fitted) {
   fill(t, "camera", v.camera == CameraKind::classic ? "classic" : "square");
   fill(t, "direction", number_array({v.direction.x, v.direction.y, v.direction.z}));
@@ -79,7 +94,7 @@ toml::table* table_in(toml::table& t, std::string_view key) {
   return t.get_as<toml::table>(key);
 }
 
-void fill_layer(toml::table& t, const SceneLayer& layer, const SceneView& view) {
+void fill_layer(toml::table& t, const SceneLayer& layer, const SceneView& view, bool figure) {
   fill(t, "center", number_array({layer.has_center ? layer.center_x : view.center_x,
                                   layer.has_center ? layer.center_y : view.center_y}));
   fill(t, "steps", number_array({layer.has_steps ? layer.steps_u : view.steps_u,
@@ -93,7 +108,10 @@ void fill_layer(toml::table& t, const SceneLayer& layer, const SceneView& view) 
     case LayerKind::shaded: {
       fill(t, "frame", layer.frame_color < 0 ? toml::value<std::string>("none") : colour(layer.frame_color));
       if (t.contains("surface")) {
-        if (toml::table* style = table_in(t, "style")) fill_style(*style, layer.styles[0]);
+        if (toml::table* style = table_in(t, "style")) {
+          fill_style(*style, layer.styles[0]);
+          if (figure && !layer.figure_styles.empty()) fill_figure_style(*style, layer.figure_styles[0]);
+        }
       } else {
         if (!t.contains("styles")) {
           toml::array none;
@@ -102,8 +120,10 @@ void fill_layer(toml::table& t, const SceneLayer& layer, const SceneView& view) 
         }
         if (toml::array* styles = t.get_as<toml::array>("styles"))
           for (std::size_t i = 0; i < layer.styles.size() && i < styles->size(); ++i)
-            if (toml::table* style = (*styles)[i].as_table())
+            if (toml::table* style = (*styles)[i].as_table()) {
               fill_style(*style, layer.styles[i]);
+              if (figure && i < layer.figure_styles.size()) fill_figure_style(*style, layer.figure_styles[i]);
+            }
       }
       break;
     }
@@ -204,13 +224,17 @@ bool scene_text_with_defaults(const std::string& path, const SceneInput& input, 
   if (toml::table* view = table_in(table, "view")) fill_view(*view, scene.view, figure && scene.figure.fit);
   if (toml::array* layers = table.get_as<toml::array>("layers"))
     for (std::size_t i = 0; i < layers->size() && i < scene.layers.size(); ++i)
-      if (toml::table* layer = (*layers)[i].as_table()) fill_layer(*layer, scene.layers[i], scene.view);
+      if (toml::table* layer = (*layers)[i].as_table()) fill_layer(*layer, scene.layers[i], scene.view, figure);
   if (toml::table* output = table_in(table, "output")) {
     fill(*output, "png_scale", scene.output.png_scale);
     fill(*output, "renderer", figure ? "figure" : "screen");
   }
   if (toml::table* f = figure ? table_in(table, "figure") : nullptr) {
     fill(*f, "size", number_array({Real(scene.figure.width), Real(scene.figure.height)}));
+    fill(*f, "title", scene.figure.title);
+    toml::array labels;
+    for (const std::string& label : scene.figure.labels) labels.push_back(label);
+    fill(*f, "labels", std::move(labels));
     fill(*f, "samples", static_cast<std::int64_t>(scene.figure.samples));
     fill(*f, "box", scene.figure.box);
     fill(*f, "lighting", scene.figure.lighting ? "default" : "none");

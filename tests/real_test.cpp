@@ -12,6 +12,7 @@
 #include <surfkit/intersect/newton.h>
 #include <surfkit/render/shading.h>
 #include <surfkit/view/real.h>
+#include <surfkit/view/real_memo.h>
 #include <surfkit/view/view_state.h>
 
 namespace {
@@ -129,6 +130,8 @@ TEST(RealMathTest, GoesThroughTheDoubleFunctions) {
     const double d = static_cast<double>(x);
     EXPECT_EQ(Real(runtime(std::sin, d)), surfkit::real_sin(x));
     EXPECT_EQ(Real(runtime(std::cos, d)), surfkit::real_cos(x));
+    EXPECT_EQ(Real(runtime(std::sin, d)), surfkit::memo_sin(x));
+    EXPECT_EQ(Real(runtime(std::cos, d)), surfkit::memo_cos(x));
     EXPECT_EQ(Real(runtime(std::fabs, d)), surfkit::real_abs(x));
     EXPECT_EQ(Real(runtime(std::fabs, -d)), surfkit::real_abs(-x));
     if (x >= 0) {
@@ -151,7 +154,7 @@ TEST(RealMathTest, RoundsTheArgumentToDouble) {
   EXPECT_EQ(inf, surfkit::real_abs(-Real(1e300) * Real(1e300)));
 }
 
-// Sine and cosine remember recent arguments: whatever came before, each call
+// The toolkit's sine and cosine remember recent arguments: whatever came before, each call
 // gives the library's value for its own argument's bits. Grid values repeated
 // in a shuffled order (many share a remembered slot), then signed zeros and NaN.
 TEST(RealMathTest, RepeatedArgumentsGiveTheLibrarysValue) {
@@ -162,19 +165,19 @@ TEST(RealMathTest, RepeatedArgumentsGiveTheLibrarysValue) {
     state = state * 6364136223846793005ull + 1442695040888963407ull;
     const Real x = args[(state >> 33) % args.size()];
     const double d = static_cast<double>(x);
-    ASSERT_EQ(Real(runtime(std::sin, d)), surfkit::real_sin(x)) << d;
-    ASSERT_EQ(Real(runtime(std::cos, d)), surfkit::real_cos(x)) << d;
+    ASSERT_EQ(Real(runtime(std::sin, d)), surfkit::memo_sin(x)) << d;
+    ASSERT_EQ(Real(runtime(std::cos, d)), surfkit::memo_cos(x)) << d;
   }
   // +0 and -0 are equal numbers whose sines differ in sign.
   for (int k = 0; k < 2; ++k) {
-    EXPECT_FALSE(std::signbit(surfkit::real_sin(0.0L)));
-    EXPECT_TRUE(std::signbit(surfkit::real_sin(-0.0L)));
-    EXPECT_EQ(1, surfkit::real_cos(-0.0L));
+    EXPECT_FALSE(std::signbit(surfkit::memo_sin(0.0L)));
+    EXPECT_TRUE(std::signbit(surfkit::memo_sin(-0.0L)));
+    EXPECT_EQ(1, surfkit::memo_cos(-0.0L));
   }
   for (int k = 0; k < 2; ++k) {
-    EXPECT_TRUE(std::isnan(surfkit::real_sin(std::numeric_limits<Real>::quiet_NaN())));
-    EXPECT_TRUE(std::isnan(surfkit::real_cos(inf)));
-    EXPECT_EQ(Real(runtime(std::sin, 1e22)), surfkit::real_sin(Real(1e22)));
+    EXPECT_TRUE(std::isnan(surfkit::memo_sin(std::numeric_limits<Real>::quiet_NaN())));
+    EXPECT_TRUE(std::isnan(surfkit::memo_cos(inf)));
+    EXPECT_EQ(Real(runtime(std::sin, 1e22)), surfkit::memo_sin(Real(1e22)));
   }
 }
 

@@ -46,12 +46,7 @@ int read_picture(const char* path, Picture* picture, char* reason, int reason_si
 }
 
 void paint_picture(const Picture& picture) {
-  const std::int64_t width = surfkit::getmaxx() + 1;
-  for (std::int64_t k = 0; k < picture.painted; ++k) {
-    // As load_image hands it over: a signed byte, of which putpixel keeps the low 4 bits.
-    surfkit::putpixel(static_cast<surfkit::Word>(k % width), static_cast<surfkit::Word>(k / width),
-             static_cast<surfkit::Word>(static_cast<signed char>(picture.bytes[k])));
-  }
+  surfkit::paint_image_bytes(picture.bytes, static_cast<std::size_t>(picture.painted), 0);
 }
 
 int image_to_png(const char* image, const char* out, int scale, Picture* picture, char* reason, int reason_size) {

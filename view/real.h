@@ -48,46 +48,9 @@ inline double opaque_double(double d) {
 // Square root, sine, cosine and absolute value go through the double
 // functions: the argument is rounded to double, the result widened back.
 inline Real real_sqrt(Real x) { return static_cast<Real>(std::sqrt(opaque_double(static_cast<double>(x)))); }
-inline Real real_sin(Real x);
-inline Real real_cos(Real x);
+inline Real real_sin(Real x) { return static_cast<Real>(std::sin(opaque_double(static_cast<double>(x)))); }
+inline Real real_cos(Real x) { return static_cast<Real>(std::cos(opaque_double(static_cast<double>(x)))); }
 inline Real real_abs(Real x) { return static_cast<Real>(std::fabs(opaque_double(static_cast<double>(x)))); }
-
-// The recent arguments (their bits) and values of sin, and of cos, on each
-// thread, 64 slots chosen by a hash of the bits: surfaces call them again and
-// again with a parameter held fixed or on a grid, and the library gives the
-// same bits for the same argument. Every slot starts as the argument +0.
-struct MathMemo {
-  std::uint64_t key;
-  double value;
-};
-constexpr int math_memo_bits = 6;
-struct MathMemoTable {
-  MathMemo slot[1 << math_memo_bits];
-};
-constexpr MathMemoTable math_memo_of_zero(double value_at_zero) {
-  MathMemoTable t{};
-  for (MathMemo& m : t.slot) m = {0, value_at_zero};
-  return t;
-}
-inline constinit thread_local MathMemoTable sin_memo = math_memo_of_zero(0.0);
-inline constinit thread_local MathMemoTable cos_memo = math_memo_of_zero(1.0);
-
-template <double (*Fn)(double)>
-inline Real memo_call(MathMemoTable& table, Real x) {
-  const double d = opaque_double(static_cast<double>(x));
-  const std::uint64_t key = __builtin_bit_cast(std::uint64_t, d);
-  MathMemo& memo = table.slot[(key * 0x9E3779B97F4A7C15ull) >> (64 - math_memo_bits)];
-  if (key != memo.key) {
-    memo.value = Fn(d);
-    memo.key = key;
-  }
-  return static_cast<Real>(memo.value);
-}
-
-inline double library_sin(double d) { return std::sin(d); }
-inline double library_cos(double d) { return std::cos(d); }
-inline Real real_sin(Real x) { return memo_call<library_sin>(sin_memo, x); }
-inline Real real_cos(Real x) { return memo_call<library_cos>(cos_memo, x); }
 
 // The truncation of a Real to 64 bits toward zero, for callers that need the
 // full integer. NaN, infinities and values beyond the 64-bit range give
