@@ -577,6 +577,16 @@ TEST_F(AnimateFigure, GifHasOnePaletteAndTheSameBytesOnEveryThreadCount) {
   ASSERT_EQ(dithered.status, 0) << dithered.err;
   EXPECT_NE(read_file("d.gif"), first);
 }
+
+TEST_F(AnimateFigure, FramesSharingTheirSurfacesAreTheFramesDrawnAlone) {
+  // A sweep that keeps h where the file has it makes every frame compile and draw
+  // its scene from nothing: the turntable over one shared world must match it.
+  const CommandRun shared = surfkit({"animate", "f.toml", "-o", "s.gif", "--frames", "4"});
+  ASSERT_EQ(shared.status, 0) << shared.err;
+  const CommandRun alone = surfkit({"animate", "f.toml", "-o", "a.gif", "--frames", "4", "--sweep", "h=1.2:1.2"});
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  EXPECT_EQ(read_file("s.gif"), read_file("a.gif"));
+}
 #endif
 
 class AnimateInterrupted : public ::testing::TestWithParam<int> {};
