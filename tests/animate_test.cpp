@@ -4,6 +4,7 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <surfkit/animate/animate.h>
 #include <surfkit/animate/frame_plan.h>
 #include <surfkit/animate/median_cut.h>
 #include <surfkit/platform/palette.h>
@@ -625,6 +626,9 @@ TEST(AnimateFailures, OneLineEachAndNoFile) {
       {{"t.mp4", "--frames", "20"}, 200000, 1, "MP4: cannot write: File too large"},
   };
   for (const auto& c : cases) {
+    // A write failure needs its encoder: a build without it refuses the format instead.
+    AnimationFormat format;
+    if (c.limit > 0 && animation_format_of(c.args[0], format) && !animation_format_available(format)) continue;
     std::vector<std::string> args = {"animate", twosurf, "-o"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const CommandRun run = surfkit(args, 0, 0, c.limit);
