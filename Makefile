@@ -12,7 +12,11 @@ run:
 	cmake --build --preset default --target twosurf
 	./build/twosurf
 
+# The browser tests' puppeteer-core, from its lock file, once (skipped without npm).
 test: build
+	@if [ ! -d tests/browser/node_modules ] && command -v npm >/dev/null; then \
+	  (cd tests/browser && npm ci --no-audit --no-fund) || echo "npm ci failed: the browser tests will be skipped"; \
+	fi
 	ctest --preset default
 
 clean:

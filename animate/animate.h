@@ -30,6 +30,9 @@ bool animation_format_of(const std::string& path, AnimationFormat& out);
 // Whether the library was built with the format's encoder.
 bool animation_format_available(AnimationFormat format);
 const char* animation_format_name(AnimationFormat format);  // "GIF", "MP4", "WebP"
+// The libraries a format's encoder loads when it writes, "" when none are
+// (MP4: FFmpeg's, "libavutil.so.57, libswscale.so.6, ...").
+const char* animation_format_loads(AnimationFormat format);
 
 // A scene as read: compiled again for every value of a swept constant.
 struct AnimationSource {

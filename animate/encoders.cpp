@@ -2,6 +2,9 @@
 #include <strings.h>
 #include <surfkit/animate/encoder.h>
 #include <surfkit/platform/palette.h>
+#if SURFKIT_ANIMATE_MP4
+#include <surfkit/animate/ffmpeg_library.h>
+#endif
 
 namespace surfkit {
 
@@ -41,6 +44,14 @@ const char* animation_format_name(AnimationFormat format) {
     case AnimationFormat::webp:
       return "WebP";
   }
+  return "";
+}
+
+const char* animation_format_loads(AnimationFormat format) {
+#if SURFKIT_ANIMATE_MP4
+  if (format == AnimationFormat::mp4) return ffmpeg_library_names();
+#endif
+  (void)format;
   return "";
 }
 

@@ -2,6 +2,9 @@
 // keeps no process-wide state) on threads of this process, each frame on one
 // thread unless there are fewer frames than threads.
 //
+// Without sweeps the frames differ in their view alone: the surfaces' grids and
+// the searched curves (figure_world.h) are made once and read by every frame.
+//
 // A turntable keeps frame 0's framing: a scene fitted to its box is fitted
 // once, at frame 0, and every frame takes that scale and that pixel for the
 // world origin, so the picture neither breathes nor wanders as it turns.
@@ -66,6 +69,8 @@ Status draw_figure_frames(const AnimationSource& source, const Scene& base, int 
   Scene first_scene;
   if (Status s = animation_frame_scene(source, base, 0, first_scene); !s) return s;
   const FigureFrame size = figure_frame(first_scene, FigureView{});
+  FigureWorld world;
+  if (base.animation.sweeps.empty()) world = build_figure_world(first_scene, threads);
   const Camera first = figure_camera(first_scene, FigureView{}, size.width, size.height);
 
   std::mutex mutex;
@@ -85,7 +90,10 @@ Status draw_figure_frames(const AnimationSource& source, const Scene& base, int 
       Scene scene;
       Status s = animation_frame_scene(source, base, frame, scene);
       RgbImage image;
-      if (s) s = render_figure(scene, frame_figure_view(base, scene, frame, first, size.height, threads_per_frame), image);
+      if (s) {
+        const FigureView view = frame_figure_view(base, scene, frame, first, size.height, threads_per_frame);
+        s = world.parts ? render_figure(scene, view, world, image) : render_figure(scene, view, image);
+      }
       lock.lock();
       if (!s) {
         if (failure.ok()) failure = s;

@@ -1,14 +1,8 @@
 // mp4_encoder.cpp: H.264 in MP4 through FFmpeg's libavformat and libavcodec
 // with libx264: yuv420p at even sizes (an odd last row or column repeated),
-// so that browsers play it.
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
-}
-
+// so that browsers play it. FFmpeg is loaded only when an MP4 is written.
 #include <surfkit/animate/encoder.h>
+#include <surfkit/animate/ffmpeg_library.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -20,9 +14,9 @@ namespace {
 
 constexpr int io_buffer_bytes = 64 * 1024;
 
-std::string av_reason(int error) {
+std::string av_reason(const FfmpegLibrary& ffmpeg, int error) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(error, text, sizeof text);
+  ffmpeg.av_strerror(error, text, sizeof text);
   return text;
 }
 
@@ -65,37 +59,37 @@ std::int64_t seek_stream(void* opaque, std::int64_t offset, int whence) {
 
 class Mp4Encoder : public FrameEncoder {
  public:
-  explicit Mp4Encoder(const EncoderSetup& setup) : setup_(setup) {
+  Mp4Encoder(const FfmpegLibrary& ffmpeg, const EncoderSetup& setup) : ffmpeg_(ffmpeg), setup_(setup) {
     width_ = setup.width + (setup.width & 1);
     height_ = setup.height + (setup.height & 1);
   }
   ~Mp4Encoder() override {
-    sws_freeContext(scale_);
-    av_frame_free(&picture_);
-    av_packet_free(&packet_);
-    avcodec_free_context(&codec_);
+    ffmpeg_.sws_freeContext(scale_);
+    ffmpeg_.av_frame_free(&picture_);
+    ffmpeg_.av_packet_free(&packet_);
+    ffmpeg_.avcodec_free_context(&codec_);
     if (format_) {
       if (format_->pb) {
-        av_freep(&format_->pb->buffer);
-        avio_context_free(&format_->pb);
+        ffmpeg_.av_freep(&format_->pb->buffer);
+        ffmpeg_.avio_context_free(&format_->pb);
       }
-      avformat_free_context(format_);
+      ffmpeg_.avformat_free_context(format_);
     }
   }
 
   Status start() {
     // FFmpeg and x264 would report their settings on standard error.
-    av_log_set_level(AV_LOG_QUIET);
-    const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
+    ffmpeg_.av_log_set_level(AV_LOG_QUIET);
+    const AVCodec* h264 = ffmpeg_.avcodec_find_encoder_by_name("libx264");
     if (!h264) return Status::failure("MP4: this FFmpeg has no libx264 encoder");
-    if (avformat_alloc_output_context2(&format_, nullptr, "mp4", nullptr) < 0 || !format_)
+    if (ffmpeg_.avformat_alloc_output_context2(&format_, nullptr, "mp4", nullptr) < 0 || !format_)
       return Status::failure("MP4: FFmpeg has no MP4 writer");
-    AVStream* stream = avformat_new_stream(format_, nullptr);
-    codec_ = avcodec_alloc_context3(h264);
-    picture_ = av_frame_alloc();
-    packet_ = av_packet_alloc();
+    AVStream* stream = ffmpeg_.avformat_new_stream(format_, nullptr);
+    codec_ = ffmpeg_.avcodec_alloc_context3(h264);
+    picture_ = ffmpeg_.av_frame_alloc();
+    packet_ = ffmpeg_.av_packet_alloc();
     if (!stream || !codec_ || !picture_ || !packet_) return Status::failure("MP4: out of memory");
-    const AVRational rate = av_d2q(setup_.fps, 1000000);
+    const AVRational rate = ffmpeg_.av_d2q(setup_.fps, 1000000);
     codec_->width = width_;
     codec_->height = height_;
     codec_->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -103,35 +97,36 @@ class Mp4Encoder : public FrameEncoder {
     codec_->time_base = av_inv_q(rate);
     codec_->gop_size = 48;
     if (format_->oformat->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    av_opt_set(codec_->priv_data, "preset", "fast", 0);
-    av_opt_set(codec_->priv_data, "crf", "18", 0);
-    if (int e = avcodec_open2(codec_, h264, nullptr); e < 0)
-      return Status::failure("MP4: cannot start the H.264 encoder: " + av_reason(e));
-    if (int e = avcodec_parameters_from_context(stream->codecpar, codec_); e < 0)
-      return Status::failure("MP4: " + av_reason(e));
+    ffmpeg_.av_opt_set(codec_->priv_data, "preset", "fast", 0);
+    ffmpeg_.av_opt_set(codec_->priv_data, "crf", "18", 0);
+    if (int e = ffmpeg_.avcodec_open2(codec_, h264, nullptr); e < 0)
+      return Status::failure("MP4: cannot start the H.264 encoder: " + av_reason(ffmpeg_, e));
+    if (int e = ffmpeg_.avcodec_parameters_from_context(stream->codecpar, codec_); e < 0)
+      return Status::failure("MP4: " + av_reason(ffmpeg_, e));
     stream->time_base = codec_->time_base;
     stream->avg_frame_rate = rate;
     stream_index_ = stream->index;
     stream_time_base_ = &stream->time_base;
 
     io_.stream = setup_.out;
-    auto* buffer = static_cast<unsigned char*>(av_malloc(io_buffer_bytes));
+    auto* buffer = static_cast<unsigned char*>(ffmpeg_.av_malloc(io_buffer_bytes));
     if (!buffer) return Status::failure("MP4: out of memory");
-    format_->pb = avio_alloc_context(buffer, io_buffer_bytes, 1, &io_, nullptr, write_packet, seek_stream);
+    format_->pb = ffmpeg_.avio_alloc_context(buffer, io_buffer_bytes, 1, &io_, nullptr, write_packet, seek_stream);
     if (!format_->pb) {
-      av_free(buffer);
+      ffmpeg_.av_free(buffer);
       return Status::failure("MP4: out of memory");
     }
     format_->flags |= AVFMT_FLAG_BITEXACT;  // no encoder version in the file
-    if (int e = avformat_write_header(format_, nullptr); e < 0) return Status::failure("MP4: " + write_reason(e));
+    if (int e = ffmpeg_.avformat_write_header(format_, nullptr); e < 0)
+      return Status::failure("MP4: " + write_reason(e));
     stream_time_base_ = &format_->streams[stream_index_]->time_base;
 
     picture_->format = AV_PIX_FMT_YUV420P;
     picture_->width = width_;
     picture_->height = height_;
-    if (av_frame_get_buffer(picture_, 0) < 0) return Status::failure("MP4: out of memory");
-    scale_ = sws_getContext(width_, height_, AV_PIX_FMT_RGB24, width_, height_, AV_PIX_FMT_YUV420P,
-                            SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+    if (ffmpeg_.av_frame_get_buffer(picture_, 0) < 0) return Status::failure("MP4: out of memory");
+    scale_ = ffmpeg_.sws_getContext(width_, height_, AV_PIX_FMT_RGB24, width_, height_, AV_PIX_FMT_YUV420P,
+                                    SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
     if (!scale_) return Status::failure("MP4: no RGB to yuv420p conversion");
     return {};
   }
@@ -152,18 +147,18 @@ class Mp4Encoder : public FrameEncoder {
       std::memcpy(to, from, in_row);
       if (width_ > frame.width) std::memcpy(to + in_row, from + in_row - 3, 3);
     }
-    if (av_frame_make_writable(picture_) < 0) return Status::failure("MP4: out of memory");
+    if (ffmpeg_.av_frame_make_writable(picture_) < 0) return Status::failure("MP4: out of memory");
     const std::uint8_t* planes[1] = {even_.data()};
     const int strides[1] = {static_cast<int>(out_row)};
-    sws_scale(scale_, planes, strides, 0, height_, picture_->data, picture_->linesize);
+    ffmpeg_.sws_scale(scale_, planes, strides, 0, height_, picture_->data, picture_->linesize);
     picture_->pts = frames_++;
     return send(picture_);
   }
 
   Status finish() override {
     if (Status s = send(nullptr); !s) return s;
-    if (int e = av_write_trailer(format_); e < 0) return Status::failure("MP4: " + write_reason(e));
-    avio_flush(format_->pb);
+    if (int e = ffmpeg_.av_write_trailer(format_); e < 0) return Status::failure("MP4: " + write_reason(e));
+    ffmpeg_.avio_flush(format_->pb);
     if (stream_failed(setup_.out))
       return Status::failure(std::string("MP4: cannot write: ") + std::strerror(stream_error(setup_.out)));
     return {};
@@ -172,23 +167,25 @@ class Mp4Encoder : public FrameEncoder {
  private:
   std::string write_reason(int e) const {
     return stream_failed(setup_.out) ? std::string("cannot write: ") + std::strerror(stream_error(setup_.out))
-                                     : av_reason(e);
+                                     : av_reason(ffmpeg_, e);
   }
 
   // One frame (or the end, null) into the encoder, and every packet it gives into the file.
   Status send(const AVFrame* frame) {
-    if (int e = avcodec_send_frame(codec_, frame); e < 0) return Status::failure("MP4: cannot encode: " + av_reason(e));
+    if (int e = ffmpeg_.avcodec_send_frame(codec_, frame); e < 0)
+      return Status::failure("MP4: cannot encode: " + av_reason(ffmpeg_, e));
     for (;;) {
-      const int e = avcodec_receive_packet(codec_, packet_);
+      const int e = ffmpeg_.avcodec_receive_packet(codec_, packet_);
       if (e == AVERROR(EAGAIN) || e == AVERROR_EOF) return {};
-      if (e < 0) return Status::failure("MP4: cannot encode: " + av_reason(e));
-      av_packet_rescale_ts(packet_, codec_->time_base, *stream_time_base_);
+      if (e < 0) return Status::failure("MP4: cannot encode: " + av_reason(ffmpeg_, e));
+      ffmpeg_.av_packet_rescale_ts(packet_, codec_->time_base, *stream_time_base_);
       packet_->stream_index = stream_index_;
-      if (int w = av_interleaved_write_frame(format_, packet_); w < 0)
+      if (int w = ffmpeg_.av_interleaved_write_frame(format_, packet_); w < 0)
         return Status::failure("MP4: " + write_reason(w));
     }
   }
 
+  const FfmpegLibrary& ffmpeg_;
   EncoderSetup setup_;
   int width_ = 0, height_ = 0;
   AVFormatContext* format_ = nullptr;
@@ -206,7 +203,9 @@ class Mp4Encoder : public FrameEncoder {
 }  // namespace
 
 std::unique_ptr<FrameEncoder> make_mp4_encoder(const EncoderSetup& setup, Status& status) {
-  auto encoder = std::make_unique<Mp4Encoder>(setup);
+  const FfmpegLibrary* ffmpeg = ffmpeg_library(status);
+  if (!ffmpeg) return nullptr;
+  auto encoder = std::make_unique<Mp4Encoder>(*ffmpeg, setup);
   status = encoder->start();
   if (!status) return nullptr;
   return encoder;

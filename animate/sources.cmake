@@ -1,8 +1,10 @@
 # animate/: surfkit animate's frames and encoders. Each encoder is built only
 # where its library is found: GIF through giflib (libgif-dev), MP4 through
 # FFmpeg (libavcodec-dev libavformat-dev libswscale-dev, with libx264), WebP
-# through libwebp (libwebp-dev). The libraries are linked by their paths, so
-# that an installed static surfkit needs no imported targets of ours.
+# through libwebp (libwebp-dev). GIF's and WebP's libraries are linked by their
+# paths, so that an installed static surfkit needs no imported targets of ours;
+# FFmpeg is not linked at all but loaded when an MP4 is written, since its ninety
+# libraries would add some 35 ms to the start of every program.
 option(SURFKIT_ANIMATE_GIF "Write animated GIF when giflib is found" ON)
 option(SURFKIT_ANIMATE_MP4 "Write MP4 when FFmpeg's libavcodec, libavformat and libswscale are found" ON)
 option(SURFKIT_ANIMATE_WEBP "Write animated WebP when libwebp is found" ON)
@@ -33,9 +35,11 @@ if(SURFKIT_ANIMATE_MP4 AND PkgConfig_FOUND)
   pkg_check_modules(SURFKIT_AV QUIET libavformat libavcodec libswscale libavutil)
   if(SURFKIT_AV_FOUND)
     set(have_mp4 1)
-    target_sources(surfkit PRIVATE ${animate_dir}/mp4_encoder.cpp)
+    # Only FFmpeg's headers are used here: animate/ffmpeg_library.cpp loads the
+    # libraries at run time, when an MP4 is written.
+    target_sources(surfkit PRIVATE ${animate_dir}/mp4_encoder.cpp ${animate_dir}/ffmpeg_library.cpp)
     target_include_directories(surfkit PRIVATE ${SURFKIT_AV_INCLUDE_DIRS})
-    target_link_libraries(surfkit PRIVATE ${SURFKIT_AV_LINK_LIBRARIES})
+    target_link_libraries(surfkit PRIVATE ${CMAKE_DL_LIBS})
   endif()
 endif()
 if(SURFKIT_ANIMATE_MP4 AND NOT have_mp4)

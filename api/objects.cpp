@@ -42,6 +42,17 @@ std::mutex& screen_lock() {
   return lock;
 }
 
+// A layer of kind, named by its place in the scene, drawn in color (a screen
+// colour number; current_color leaves the figure's default colour).
+SceneLayer layer_of(const Scene& scene, LayerKind kind, const char* what, Word color) {
+  SceneLayer layer;
+  layer.kind = kind;
+  layer.where = std::string(what) + " layer " + std::to_string(scene.layers.size());
+  layer.color = color;
+  if (color != current_color) layer.figure_color = figure_color_of_word(color);
+  return layer;
+}
+
 }  // namespace
 
 Surface formula_surface(std::string name, std::string x, std::string y, std::string z, Range u, Range v) {
@@ -136,12 +147,8 @@ Status add_shaded(Scene& scene, const std::vector<std::string>& surfaces, const 
 Status add_wire(Scene& scene, const std::string& surface, Word color) {
   const int index = surface_index(scene, surface);
   if (index < 0) return no_surface(surface);
-  SceneLayer layer;
-  layer.kind = LayerKind::wire;
-  layer.where = "wire layer " + std::to_string(scene.layers.size());
+  SceneLayer layer = layer_of(scene, LayerKind::wire, "wire", color);
   layer.surfaces = {index};
-  layer.color = color;
-  if (color != current_color) layer.figure_color = figure_color_of_word(color);
   scene.layers.push_back(std::move(layer));
   return {};
 }
@@ -150,37 +157,25 @@ Status add_intersection(Scene& scene, const std::string& first, const std::strin
   const int a = surface_index(scene, first), b = surface_index(scene, second);
   if (a < 0) return no_surface(first);
   if (b < 0) return no_surface(second);
-  SceneLayer layer;
-  layer.kind = LayerKind::intersection;
-  layer.where = "intersection layer " + std::to_string(scene.layers.size());
+  SceneLayer layer = layer_of(scene, LayerKind::intersection, "intersection", color);
   layer.surfaces = {a, b};
   const SceneSurface& s = scene.surfaces[static_cast<std::size_t>(a)];
   layer.u_min = s.u_min, layer.u_max = s.u_max, layer.v_min = s.v_min, layer.v_max = s.v_max;
   layer.own_rectangles = true;  // each surface searched over its own rectangle
-  layer.color = color;
-  if (color != current_color) layer.figure_color = figure_color_of_word(color);
   scene.layers.push_back(std::move(layer));
   return {};
 }
 
 Status add_axes(Scene& scene, Word length, Word color) {
-  SceneLayer layer;
-  layer.kind = LayerKind::axes;
-  layer.where = "axes layer " + std::to_string(scene.layers.size());
+  SceneLayer layer = layer_of(scene, LayerKind::axes, "axes", color);
   layer.axis_length = length;
-  layer.color = color;
-  layer.figure_color = figure_color_of_word(color);
   scene.layers.push_back(std::move(layer));
   return {};
 }
 
 Status add_point(Scene& scene, Vec3 at, Word color) {
-  SceneLayer layer;
-  layer.kind = LayerKind::point;
-  layer.where = "point layer " + std::to_string(scene.layers.size());
+  SceneLayer layer = layer_of(scene, LayerKind::point, "point", color);
   layer.point = at;
-  layer.color = color;
-  if (color != current_color) layer.figure_color = figure_color_of_word(color);
   scene.layers.push_back(std::move(layer));
   return {};
 }

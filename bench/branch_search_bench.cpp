@@ -4,7 +4,7 @@
 // hardware thread for the tracer, which shares its solves out).
 #include <benchmark/benchmark.h>
 
-#include "driver/scene.h"
+#include "demo/scene.h"
 #include <surfkit/intersect/branch_search.h>
 #include <surfkit/intersect/intersection.h>
 #include <surfkit/platform/graphics.h>

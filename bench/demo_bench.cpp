@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "driver/scene.h"
+#include "demo/scene.h"
 #include <surfkit/files/image_file.h>
 #include <surfkit/platform/graphics.h>
 #include <surfkit/platform/workers.h>

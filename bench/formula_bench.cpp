@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "driver/scene.h"
+#include "demo/scene.h"
 #include <surfkit/files/image_file.h>
 #include <surfkit/intersect/intersection.h>
 #include <surfkit/platform/graphics.h>
@@ -100,7 +100,7 @@ void bm_compile(benchmark::State& state, int row) {
 }
 
 // ---- The whole scene ----------------------------------------------------------
-// The demo's steps (driver/scene.cpp) with the six surface functions given.
+// The demo's steps (demo/scene.cpp) with the six surface functions given.
 struct SurfaceSet {
   SurfaceFn cx, cy, cz, hx, hy, hz;
 };

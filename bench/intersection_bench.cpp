@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/scene.h"
+#include "demo/scene.h"
 #include <surfkit/intersect/intersection.h>
 #include <surfkit/intersect/newton.h>
 #include <surfkit/platform/graphics.h>

@@ -11,7 +11,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "driver/scene.h"
+#include "demo/scene.h"
 #include <surfkit/files/file_name.h>
 #include <surfkit/platform/graphics.h>
 #include <surfkit/platform/workers.h>

@@ -15,7 +15,7 @@
 #include <random>
 #include <string>
 
-#include "driver/scene.h"
+#include "demo/scene.h"
 #include <surfkit/platform/workers.h>
 #include <surfkit/render/patch_file.h>
 #include <surfkit/view/view_state.h>

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/scene.h"
+#include "demo/scene.h"
 #include <surfkit/platform/graphics.h>
 #include <surfkit/view/view_state.h>
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "driver/scene.h"
+#include "demo/scene.h"
 #include <surfkit/platform/graphics.h>
 #include <surfkit/platform/graphics_local.h>
 #include <surfkit/platform/ordered_loop.h>

@@ -11,6 +11,12 @@ Status render_figure(const Scene& scene, const FigureView& view, RgbImage& out) 
   return render_figure_model(model, view.threads, out);
 }
 
+Status render_figure(const Scene& scene, const FigureView& view, const FigureWorld& world, RgbImage& out) {
+  FigureModel model;
+  if (Status s = build_figure_model(scene, view, world, model); !s) return s;
+  return render_figure_model(model, view.threads, out);
+}
+
 Status render_figure_model(const FigureModel& model, int threads, RgbImage& out) {
   if (Status s = rasterize_figure(model, threads, out); !s) return s;
   return annotate_figure(model, out);

@@ -32,6 +32,8 @@ struct RgbImage {
 
 // The figure of scene, annotations included where built in.
 Status render_figure(const Scene& scene, const FigureView& view, RgbImage& out);
+// The same picture over a world built from scene (figure_world.h).
+Status render_figure(const Scene& scene, const FigureView& view, const FigureWorld& world, RgbImage& out);
 
 // The picture of a built model: its raster, then its annotations.
 Status render_figure_model(const FigureModel& model, int threads, RgbImage& out);

@@ -30,6 +30,12 @@ SceneView figure_scene_view(const Scene& scene, const FigureView& view) {
 
 Camera figure_camera(const Scene& scene, const FigureView& view, int width, int height,
                      const FigureMargins& margins) {
+  const bool fit = scene.figure.fit && !view.view.has_scale;
+  return figure_camera(scene, view, fit ? figure_scene_box(scene) : Box{}, width, height, margins);
+}
+
+Camera figure_camera(const Scene& scene, const FigureView& view, const Box& b, int width, int height,
+                     const FigureMargins& margins) {
   const SceneView v = figure_scene_view(scene, view);
   Camera c = square_camera(v.direction, v.eye_distance, v.plane_distance);
   const bool fit = scene.figure.fit && !view.view.has_scale;
@@ -39,7 +45,6 @@ Camera figure_camera(const Scene& scene, const FigureView& view, int width, int 
     c.screen_cy = view.has_center ? Real(view.center_y) : Real(height) / 2;
     return c;
   }
-  const Box b = figure_scene_box(scene);
   Real lo_x = 0, hi_x = 0, lo_y = 0, hi_y = 0;
   bool any = false;
   for (int k = 0; k < 8; ++k) {

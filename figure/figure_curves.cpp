@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <surfkit/figure/figure_intersection.h>
 
 namespace surfkit {
 
@@ -76,50 +75,52 @@ void FigureCurves::mesh_lines(const FigureGrid& grid, const SceneFigureStyle& st
   }
 }
 
-void FigureCurves::wire(const SceneLayer& layer, int index) {
+std::vector<std::vector<Vec3>> wire_curves(const Scene& scene, const SceneLayer& layer) {
+  std::vector<std::vector<Vec3>> curves;
   const std::vector<int> surfaces = layer_surfaces(layer);
-  if (surfaces.empty()) return;
-  const SceneSurface& s = scene_.surfaces[static_cast<std::size_t>(surfaces[0])];
+  if (surfaces.empty()) return curves;
+  const SceneSurface& s = scene.surfaces[static_cast<std::size_t>(surfaces[0])];
   int su = 0, sv = 0;
-  layer_steps(scene_, layer, su, sv);
-  const Real sample = layer.has_sample_step ? layer.sample_step : scene_.view.sample_step;
-  float rgb[3];
-  to_float(layer.figure_color, rgb);
-  const double width = width_or(layer.line_width, wire_width) * unit_;
+  layer_steps(scene, layer, su, sv);
+  const Real sample = layer.has_sample_step ? layer.sample_step : scene.view.sample_step;
   auto samples_over = [&](Real lo, Real hi) {
     const Real n = std::ceil(std::fabs(hi - lo) / sample);
     return static_cast<int>(std::clamp(n, Real(1), Real(figure_curve_samples_limit)));
   };
-  std::vector<Vec3> points;
-  // Curves of constant v, then of constant u, at the grid's values.
   const int nu_samples = samples_over(s.u_min, s.u_max), nv_samples = samples_over(s.v_min, s.v_max);
   for (int j = 0; j <= sv; ++j) {
     const Real v = j == sv ? s.v_max : s.v_min + j * ((s.v_max - s.v_min) / sv);
-    points.clear();
+    std::vector<Vec3>& points = curves.emplace_back();
     for (int m = 0; m <= nu_samples; ++m) {
       const Real u = m == nu_samples ? s.u_max : s.u_min + m * ((s.u_max - s.u_min) / nu_samples);
       points.push_back(figure_surface_point(s, u, v));
     }
-    polyline(points, rgb, width, index);
   }
   for (int i = 0; i <= su; ++i) {
     const Real u = i == su ? s.u_max : s.u_min + i * ((s.u_max - s.u_min) / su);
-    points.clear();
+    std::vector<Vec3>& points = curves.emplace_back();
     for (int m = 0; m <= nv_samples; ++m) {
       const Real v = m == nv_samples ? s.v_max : s.v_min + m * ((s.v_max - s.v_min) / nv_samples);
       points.push_back(figure_surface_point(s, u, v));
     }
-    polyline(points, rgb, width, index);
   }
+  return curves;
 }
 
-Status FigureCurves::intersection(const SceneLayer& layer, int index) {
+void FigureCurves::wire(const SceneLayer& layer, int index, const std::vector<std::vector<Vec3>>& curves) {
+  float rgb[3];
+  to_float(layer.figure_color, rgb);
+  const double width = width_or(layer.line_width, wire_width) * unit_;
+  for (const std::vector<Vec3>& points : curves) polyline(points, rgb, width, index);
+}
+
+Status FigureCurves::intersection(const SceneLayer& layer, int index, const WorldLayer& world) {
   float rgb[3];
   to_float(layer.figure_color, rgb);
   const double width = width_or(layer.line_width, intersection_width) * unit_;
-  std::vector<std::vector<Vec3>> branches;
-  std::string report;
-  if (Status s = figure_intersection_points(scene_, layer, branches, report); !s) return s;
+  if (!world.status) return world.status;
+  const std::vector<std::vector<Vec3>>& branches = world.branches;
+  const std::string& report = world.report;
   // As the screen reports only the layers it searches, those without a start.
   model_.curve_reports.push_back(layer.has_start ? std::string() : report);
   for (const auto& branch : branches) {
@@ -134,13 +135,13 @@ Status FigureCurves::intersection(const SceneLayer& layer, int index) {
   return {};
 }
 
-Status FigureCurves::layer(const SceneLayer& layer, int index) {
+Status FigureCurves::layer(const SceneLayer& layer, int index, const WorldLayer& world) {
   hidden_ = layer.hidden || layer.kind == LayerKind::axes;
   float rgb[3];
   to_float(layer.figure_color, rgb);
   switch (layer.kind) {
-    case LayerKind::wire: wire(layer, index); break;
-    case LayerKind::intersection: return intersection(layer, index);
+    case LayerKind::wire: wire(layer, index, world.lines); break;
+    case LayerKind::intersection: return intersection(layer, index, world);
     case LayerKind::axes: {
       const Real l = layer.axis_length;
       const Vec3 ends[3] = {{l, 0, 0}, {0, l, 0}, {0, 0, l}};

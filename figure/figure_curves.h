@@ -6,6 +6,7 @@
 #include <surfkit/figure/figure_grid.h>
 #include <surfkit/figure/figure_light.h>
 #include <surfkit/figure/figure_model.h>
+#include <surfkit/figure/figure_world_parts.h>
 
 namespace surfkit {
 
@@ -17,6 +18,10 @@ constexpr double wire_width = 0.6, mesh_width = 0.35, intersection_width = 1.25,
 // The most samples one curve of a figure takes.
 constexpr int figure_curve_samples_limit = 20000;
 
+// A wire layer's curves in the world: of constant v at the grid's values, then
+// of constant u, each sampled at the layer's sample step.
+std::vector<std::vector<Vec3>> wire_curves(const Scene& scene, const SceneLayer& layer);
+
 class FigureCurves {
  public:
   FigureCurves(const Scene& scene, const Projector& projector, int height, FigureModel& model)
@@ -27,8 +32,8 @@ class FigureCurves {
     hidden_ = true;
     mesh_lines(grid, style, layer);
   }
-  // A wire, axes, point or intersection layer.
-  Status layer(const SceneLayer& layer, int index);
+  // A wire, axes, point or intersection layer, its points from world.
+  Status layer(const SceneLayer& layer, int index, const WorldLayer& world);
 
   // Appends the world points as polylines, broken where a point cannot be
   // projected; empty pieces are dropped.
@@ -36,8 +41,8 @@ class FigureCurves {
 
  private:
   void mesh_lines(const FigureGrid& grid, const SceneFigureStyle& style, int layer);
-  void wire(const SceneLayer& layer, int index);
-  Status intersection(const SceneLayer& layer, int index);
+  void wire(const SceneLayer& layer, int index, const std::vector<std::vector<Vec3>>& curves);
+  Status intersection(const SceneLayer& layer, int index, const WorldLayer& world);
 
   const Scene& scene_;
   const Projector& projector_;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <surfkit/figure/figure_view.h>
+#include <surfkit/figure/figure_world.h>
 #include <surfkit/platform/status.h>
 #include <surfkit/scene/scene.h>
 #include <surfkit/view/camera.h>
@@ -97,6 +98,11 @@ struct FigureModel {
 // range or a scene the figure cannot draw, with a one-line reason. Reads no
 // process-wide state: calls may run at once on any threads.
 Status build_figure_model(const Scene& scene, const FigureView& view, FigureModel& out);
+
+// The same model over a world built from scene (or from a scene that differs
+// from it in its view alone, as a turntable's frames do): only the projection,
+// lighting and layout are done here. The same model as without the world.
+Status build_figure_model(const Scene& scene, const FigureView& view, const FigureWorld& world, FigureModel& out);
 
 }  // namespace surfkit
 

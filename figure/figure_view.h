@@ -39,6 +39,9 @@ struct FigureMargins {
 };
 Camera figure_camera(const Scene& scene, const FigureView& view, int width, int height,
                      const FigureMargins& margins = {});
+// The same with the scene's box (figure_scene_box) already known.
+Camera figure_camera(const Scene& scene, const FigureView& view, const Box& box, int width, int height,
+                     const FigureMargins& margins = {});
 
 // The scene's direction, eye and plane distance with the override laid over.
 SceneView figure_scene_view(const Scene& scene, const FigureView& view);

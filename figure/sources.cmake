@@ -11,12 +11,14 @@ target_sources(surfkit PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/figure_light.cpp
   ${CMAKE_CURRENT_LIST_DIR}/figure_model.cpp
   ${CMAKE_CURRENT_LIST_DIR}/figure_png.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/figure_raster.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/figure_raster.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/figure_world.cpp)
 target_sources(surfkit PUBLIC FILE_SET HEADERS BASE_DIRS ${SURFKIT_INCLUDE_DIR} FILES
   ${SURFKIT_INCLUDE_DIR}/surfkit/figure/color_map.h
   ${SURFKIT_INCLUDE_DIR}/surfkit/figure/figure.h
   ${SURFKIT_INCLUDE_DIR}/surfkit/figure/figure_model.h
-  ${SURFKIT_INCLUDE_DIR}/surfkit/figure/figure_view.h)
+  ${SURFKIT_INCLUDE_DIR}/surfkit/figure/figure_view.h
+  ${SURFKIT_INCLUDE_DIR}/surfkit/figure/figure_world.h)
 if(SURFKIT_HAVE_PNG)
   set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/figure_png.cpp APPEND PROPERTY COMPILE_DEFINITIONS SURFKIT_WITH_LIBPNG=1)
 else()

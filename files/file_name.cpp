@@ -15,6 +15,12 @@ void set_file_name_failure(const char* routine, const char* name) {
     set_failure(routine, "cannot use the name", name, ENAMETOOLONG);
 }
 
+int name_file(const char* routine, const char* name, const char* extension, char (&out)[file_name_capacity]) {
+  if (derive_file_name(name, extension, out)) return 1;
+  set_file_name_failure(routine, name);
+  return 0;
+}
+
 int derive_file_name(const char* name, const char* extension, char (&out)[file_name_capacity]) {
   if (extension == nullptr) {
     set_failure("derive_file_name", "no extension given", nullptr, 0);

@@ -21,6 +21,9 @@ int derive_file_name(const char* name, const char* extension, char (&out)[file_n
 // routines that name their files by it: "ROUTINE: no file name given" or
 // "ROUTINE: cannot use the name NAME: File name too long".
 void set_file_name_failure(const char* routine, const char* name);
+// The prologue of those routines: derive_file_name, with a refusal recorded as
+// routine's failure. 1 with the name in out, else 0.
+int name_file(const char* routine, const char* name, const char* extension, char (&out)[file_name_capacity]);
 
 }  // namespace surfkit
 

@@ -18,10 +18,7 @@ constexpr std::size_t chunk_bytes = frame_width;
 
 Word save_image(const char* name) {
   char file_name[file_name_capacity];
-  if (!derive_file_name(name, image_extension, file_name)) {
-    set_file_name_failure("save_image", name);
-    return 0;
-  }
+  if (!name_file("save_image", name, image_extension, file_name)) return 0;
   const int max_x = getmaxx(), max_y = getmaxy();
   SafeSave save;
   FileStream* file = safe_save_begin(file_name, save);
@@ -49,10 +46,7 @@ Word save_image(const char* name) {
 
 Word load_image(const char* name) {
   char file_name[file_name_capacity];
-  if (!derive_file_name(name, image_extension, file_name)) {
-    set_file_name_failure("load_image", name);
-    return 0;
-  }
+  if (!name_file("load_image", name, image_extension, file_name)) return 0;
   FileStream* file = stream_open(file_name, "rb");
   if (!file) {
     set_failure("load_image", "cannot open", file_name, errno);

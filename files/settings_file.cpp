@@ -64,10 +64,7 @@ bool settings_view_usable(const ViewState& v) {
 
 Word save_settings(const char* name, SurfaceStyle style, Word box_color, Box box, CornerDistances distances) {
   char file_name[file_name_capacity];
-  if (!derive_file_name(name, settings_extension, file_name)) {
-    set_file_name_failure("save_settings", name);
-    return 0;
-  }
+  if (!name_file("save_settings", name, settings_extension, file_name)) return 0;
   SafeSave save;
   FileStream* file = safe_save_begin(file_name, save);
   if (!file) {
@@ -93,10 +90,7 @@ Word save_settings(const char* name, SurfaceStyle style, Word box_color, Box box
 
 Word load_settings(const char* name, SurfaceStyle& style, Word& box_color, Box& box, CornerDistances& distances) {
   char file_name[file_name_capacity];
-  if (!derive_file_name(name, settings_extension, file_name)) {
-    set_file_name_failure("load_settings", name);
-    return 0;
-  }
+  if (!name_file("load_settings", name, settings_extension, file_name)) return 0;
   FileStream* file = stream_open(file_name, "rb");
   if (!file) {
     set_failure("load_settings", "cannot open", file_name, errno);

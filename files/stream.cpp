@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace surfkit {
 
@@ -271,13 +272,34 @@ bool open_refused(const char* mode) {
   return false;
 }
 
-// A stream of the pool not in use, or nullptr (errno EMFILE) when all are.
+// Claiming and freeing a stream of the pool: every thread shares it (scene files
+// read, figures saved and patch files written at once).
+std::mutex pool_lock;
+
+// A stream of the pool not in use, claimed for the caller, or nullptr (errno
+// EMFILE) when all are in use.
 FileStream* free_stream() {
+  const std::lock_guard<std::mutex> claiming(pool_lock);
   for (FileStream& candidate : pool) {
-    if (!candidate.in_use) return &candidate;
+    if (!candidate.in_use) {
+      candidate.in_use = true;
+      candidate.fd = -1;
+      return &candidate;
+    }
   }
   errno = EMFILE;
   return nullptr;
+}
+
+// Gives a claimed stream back to the pool; errno is kept.
+void release_stream(FileStream* s) {
+  const int error = errno;
+  {
+    const std::lock_guard<std::mutex> freeing(pool_lock);
+    s->fd = -1;
+    s->in_use = false;
+  }
+  errno = error;
 }
 
 // The free stream s over fd, which it owns from then on; closes fd and gives
@@ -287,10 +309,10 @@ FileStream* adopt(FileStream* s, int fd, bool can_read, bool can_write) {
   const int error = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : not_regular_error(st.st_mode);
   if (error != 0) {
     ::close(fd);
+    release_stream(s);
     errno = error;
     return nullptr;
   }
-  s->in_use = true;
   s->can_read = can_read;
   s->can_write = can_write;
   s->failed = false;
@@ -318,7 +340,10 @@ FileStream* stream_open(const char* path, const char* mode) {
   if (s == nullptr) return nullptr;
   // O_NONBLOCK keeps a FIFO from blocking the open; adopt refuses it.
   const int fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    release_stream(s);
+    return nullptr;
+  }
   return adopt(s, fd, can_read, can_write);
 }
 
@@ -427,8 +452,7 @@ int stream_close(FileStream* s) {
   const int flushed = stream_flush(s);
   const int closed = ::close(s->fd) == 0 ? 1 : 0;
   const int error = !flushed ? s->error : errno;
-  s->in_use = false;
-  s->fd = -1;
+  release_stream(s);
   if (flushed && closed) return 1;
   errno = error;
   return 0;

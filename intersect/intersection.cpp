@@ -20,7 +20,7 @@ thread_local constinit Real fixed_parameter = 0;
 namespace {
 
 struct SurfacePair {
-  Surface s1, s2;
+  SurfaceFunctions s1, s2;
 };
 
 Real no_surface(Real, Real) { return std::numeric_limits<Real>::quiet_NaN(); }
@@ -78,7 +78,7 @@ BoundsBlock bounds_blocks[window_bounds];  // the ordered loop's; one box at a t
 constexpr Real inf = std::numeric_limits<Real>::infinity();
 constexpr Box empty_box = {inf, -inf, inf, -inf, inf, -inf};
 
-void fold_bounds_block(const Surface& f, Real du, Real dv, bool v_once, BoundsBlock& b) {
+void fold_bounds_block(const SurfaceFunctions& f, Real du, Real dv, bool v_once, BoundsBlock& b) {
   Box box = empty_box;
   Real v = b.v, before = b.before;
   const Real u = b.u, left = u - du;
@@ -95,20 +95,11 @@ void fold_bounds_block(const Surface& f, Real du, Real dv, bool v_once, BoundsBl
   b.box = box;
 }
 
-void widen_box(Box& box, const Box& b) {
-  if (b.x_max > box.x_max) box.x_max = b.x_max;
-  if (b.x_min < box.x_min) box.x_min = b.x_min;
-  if (b.y_max > box.y_max) box.y_max = b.y_max;
-  if (b.y_min < box.y_min) box.y_min = b.y_min;
-  if (b.z_max > box.z_max) box.z_max = b.z_max;
-  if (b.z_min < box.z_min) box.z_min = b.z_min;
-}
-
 }  // namespace
 
 void surface_bounds(SurfaceFn fx, SurfaceFn fy, SurfaceFn fz, Real u_lo, Real u_hi, Real v_lo, Real v_hi,
                     Box& box) {
-  const Surface f = {fx, fy, fz};
+  const SurfaceFunctions f = {fx, fy, fz};
   box = point_box(surface_point(f, u_lo, v_lo));
 
   const ViewState& s = view_state;
@@ -173,7 +164,7 @@ void surface_bounds(SurfaceFn fx, SurfaceFn fy, SurfaceFn fz, Real u_lo, Real u_
         fixed_parameter = before;
       },
       [&](int slot) {
-        widen_box(box, bounds_blocks[slot].box);
+        fold_box(box, bounds_blocks[slot].box);
         return true;
       });
 }
@@ -208,7 +199,7 @@ inline bool in_range(Real lo, Real value, Real hi) { return lo <= value && value
 // plotted(a, b) minus other(t, c), or other(c, t) when t is held as a v; the same
 // values as the pass's residual family.
 struct PassSystem {
-  Surface plotted, other;
+  SurfaceFunctions plotted, other;
   bool along_v;
   Real t;
   Vec3 first(Real a, Real b) const { return surface_point(plotted, a, b); }

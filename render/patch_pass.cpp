@@ -99,15 +99,6 @@ void make_block(const SurfacePatches& s, const Grid& g, bool with_depths, Block&
   b.box = box;
 }
 
-void fold_box(Box& box, const Box& b) {
-  if (b.x_max > box.x_max) box.x_max = b.x_max;
-  if (b.x_min < box.x_min) box.x_min = b.x_min;
-  if (b.y_max > box.y_max) box.y_max = b.y_max;
-  if (b.y_min < box.y_min) box.y_min = b.y_min;
-  if (b.z_max > box.z_max) box.z_max = b.z_max;
-  if (b.z_min < box.z_min) box.z_min = b.z_min;
-}
-
 }  // namespace
 
 void start_box(const SurfacePatches& s, Box& box) { box = point_box(surface_point(s.surface, s.u_min, s.v_min)); }

@@ -64,10 +64,7 @@ Word render_patch_picture(const SurfacePatches* surfaces, int surface_count, Box
                           int style_count, bool shaded, const char* name, Word box_color,
                           CornerDistances& distances, const char* routine, DepthBuffer* depth) {
   char file_name[file_name_capacity];
-  if (!derive_file_name(name, patch_extension, file_name)) {
-    set_file_name_failure(routine, name);
-    return -1;
-  }
+  if (!name_file(routine, name, patch_extension, file_name)) return -1;
   SafeSave save;
   FileStream* file = safe_save_begin(file_name, save);
   if (!file) {

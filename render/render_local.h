@@ -18,7 +18,7 @@ namespace surfkit {
 
 // One surface of a picture: its functions, its parameter rectangle, its number.
 struct SurfacePatches {
-  Surface surface;
+  SurfaceFunctions surface;
   Real u_min, u_max, v_min, v_max;
   Word surface_id;
 };

@@ -1,8 +1,10 @@
 // animate_test.cpp: surfkit animate. The frame plan and the palette against
 // worked values; the command run as a user runs it, its files decoded with the
 // encoders' own libraries and compared with `surfkit render` at the same view.
+#include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <surfkit/animate/animate.h>
 #include <surfkit/animate/frame_plan.h>
 #include <surfkit/animate/median_cut.h>
 #include <surfkit/platform/palette.h>
@@ -33,6 +35,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libswscale/swscale.h>
 }
+#include <surfkit/animate/ffmpeg_library.h>
 #endif
 #include <png.h>
 
@@ -407,6 +410,50 @@ TEST(AnimateMp4, H264FramesAtTheScreenSize) {
   EXPECT_NEAR(static_cast<double>(format->duration) / AV_TIME_BASE, 0.5, 0.01);  // 6 frames at 12 a second
   avformat_close_input(&format);
 }
+
+// The libraries a 64-bit ELF file names as needed (DT_NEEDED), read from its dynamic section.
+std::vector<std::string> needed_libraries(const std::string& path) {
+  const std::string file = slurp(path);
+  std::vector<std::string> names;
+  Elf64_Ehdr header;
+  if (file.size() < sizeof header) return names;
+  std::memcpy(&header, file.data(), sizeof header);
+  std::vector<Elf64_Shdr> sections(header.e_shnum);
+  if (header.e_shoff + sections.size() * sizeof(Elf64_Shdr) > file.size()) return names;
+  std::memcpy(sections.data(), file.data() + header.e_shoff, sections.size() * sizeof(Elf64_Shdr));
+  for (const Elf64_Shdr& section : sections) {
+    if (section.sh_type != SHT_DYNAMIC || section.sh_link >= sections.size()) continue;
+    const Elf64_Shdr& strings = sections[section.sh_link];
+    for (std::size_t at = section.sh_offset; at + sizeof(Elf64_Dyn) <= section.sh_offset + section.sh_size;
+         at += sizeof(Elf64_Dyn)) {
+      Elf64_Dyn entry;
+      std::memcpy(&entry, file.data() + at, sizeof entry);
+      if (entry.d_tag == DT_NULL) break;
+      if (entry.d_tag == DT_NEEDED) names.emplace_back(file.c_str() + strings.sh_offset + entry.d_un.d_val);
+    }
+  }
+  return names;
+}
+
+// FFmpeg's ninety libraries would cost every run of the command ~35 ms before main:
+// they are loaded when an MP4 is written, and a library missing then is named.
+TEST(AnimateMp4, FfmpegIsLoadedOnlyToWrite) {
+  const std::vector<std::string> needed = needed_libraries(SURFKIT_PROGRAM);
+  EXPECT_NE(std::find(needed.begin(), needed.end(), "libc.so.6"), needed.end()) << "no dynamic section read";
+  for (const std::string& name : needed)
+    for (const char* ffmpeg : {"libavutil", "libavcodec", "libavformat", "libswscale"})
+      EXPECT_NE(name.rfind(ffmpeg, 0), 0u) << name;
+
+  const char* const names[4] = {"libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR), "libswscale-absent.so.0",
+                                "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
+                                "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR)};
+  FfmpegLibrary table;
+  const Status status = load_ffmpeg_library(names, table);
+  ASSERT_FALSE(status);
+  EXPECT_NE(status.message().find("libswscale-absent.so.0"), std::string::npos) << status.message();
+  EXPECT_EQ(status.message().find('\n'), std::string::npos) << status.message();
+  EXPECT_EQ(table.av_strerror, nullptr);  // nothing half filled
+}
 #endif
 
 // ---- Figure scenes ----------------------------------------------------------------
@@ -531,6 +578,16 @@ TEST_F(AnimateFigure, GifHasOnePaletteAndTheSameBytesOnEveryThreadCount) {
   ASSERT_EQ(dithered.status, 0) << dithered.err;
   EXPECT_NE(read_file("d.gif"), first);
 }
+
+TEST_F(AnimateFigure, FramesSharingTheirSurfacesAreTheFramesDrawnAlone) {
+  // A sweep that keeps h where the file has it makes every frame compile and draw
+  // its scene from nothing: the turntable over one shared world must match it.
+  const CommandRun shared = surfkit({"animate", "f.toml", "-o", "s.gif", "--frames", "4"});
+  ASSERT_EQ(shared.status, 0) << shared.err;
+  const CommandRun alone = surfkit({"animate", "f.toml", "-o", "a.gif", "--frames", "4", "--sweep", "h=1.2:1.2"});
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  EXPECT_EQ(read_file("s.gif"), read_file("a.gif"));
+}
 #endif
 
 class AnimateInterrupted : public ::testing::TestWithParam<int> {};
@@ -569,6 +626,9 @@ TEST(AnimateFailures, OneLineEachAndNoFile) {
       {{"t.mp4", "--frames", "20"}, 200000, 1, "MP4: cannot write: File too large"},
   };
   for (const auto& c : cases) {
+    // A write failure needs its encoder: a build without it refuses the format instead.
+    AnimationFormat format;
+    if (c.limit > 0 && animation_format_of(c.args[0], format) && !animation_format_available(format)) continue;
     std::vector<std::string> args = {"animate", twosurf, "-o"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const CommandRun run = surfkit(args, 0, 0, c.limit);

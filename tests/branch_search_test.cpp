@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/scene.h"
+#include "demo/scene.h"
 #include "support/fixtures.h"
 #include <surfkit/intersect/intersection.h>
 #include <surfkit/platform/graphics.h>

@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "driver/scene.h"
+#include "demo/scene.h"
 #include <surfkit/files/settings_file.h>
 #include "support/fixtures.h"
 #include "support/patch_model.h"

@@ -4,6 +4,7 @@
 // seams, and the same bytes on any number of threads.
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -174,9 +175,8 @@ style = { color = "#8090a0" }
   EXPECT_GT(checked, 10000);
 }
 
-TEST(FigureTest, TheBytesDoNotDependOnTheThreads) {
-  // Every layer kind, lines over surfaces, a see-through surface and a mesh.
-  const Scene scene = load(R"toml(
+// Every layer kind, lines over surfaces, a see-through surface and a mesh.
+const char* const every_layer_kind = R"toml(
 [view]
 direction = [2, 1, 1]
 steps = [30, 30]
@@ -214,7 +214,10 @@ kind = "point"
 x = 0
 y = 0
 z = 7
-)toml");
+)toml";
+
+TEST(FigureTest, TheBytesDoNotDependOnTheThreads) {
+  const Scene scene = load(every_layer_kind);
   FigureModel model;
   const RgbImage one = draw(scene, model, 1);
   for (int threads : {2, 0}) {
@@ -225,6 +228,62 @@ z = 7
   ASSERT_TRUE(encode_figure_png(one, a).ok());
   ASSERT_TRUE(encode_figure_png(one, b).ok());
   EXPECT_EQ(a, b);
+}
+
+TEST(FigureTest, FramesOverOneWorldAreTheFramesDrawnAlone) {
+  // A turntable's frames, drawn at once on threads over the one world of the
+  // scene, against each frame's own render_figure: the same bytes. The frames
+  // turn by the view override and by the scene's own view (as an animation's
+  // frame scenes do), fitted and at a fixed scale and origin.
+  const Scene scene = load(every_layer_kind);
+  const FigureWorld world = build_figure_world(scene, 0);
+  struct Frame {
+    Scene scene;
+    FigureView view;
+  };
+  std::vector<Frame> frames;
+  for (int k = 0; k < 6; ++k) {
+    const double a = 0.9 * k;
+    Frame f{scene, {}};
+    f.view.threads = 1;
+    const Vec3 turned = {Real(2 * std::cos(a) - std::sin(a)), Real(2 * std::sin(a) + std::cos(a)), Real(1 - 0.3 * k)};
+    if (k % 2 == 0) {
+      f.view.view.has_direction = true;
+      f.view.view.direction = turned;
+    } else {
+      f.scene.view.direction = turned;
+    }
+    if (k >= 3) {
+      f.view.view.has_scale = true;
+      f.view.view.scale = 20 + k;
+      f.view.has_center = true;
+      f.view.center_x = 140, f.view.center_y = 110;
+    }
+    frames.push_back(f);
+  }
+  std::vector<RgbImage> shared(frames.size());
+  std::vector<Status> results(frames.size());
+  std::vector<std::thread> threads;
+  for (std::size_t k = 0; k < frames.size(); ++k)
+    threads.emplace_back([&, k] { results[k] = render_figure(frames[k].scene, frames[k].view, world, shared[k]); });
+  for (std::thread& t : threads) t.join();
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    ASSERT_TRUE(results[k].ok()) << results[k].message();
+    RgbImage alone;
+    ASSERT_TRUE(render_figure(frames[k].scene, frames[k].view, alone).ok());
+    EXPECT_EQ(shared[k].rgb, alone.rgb) << "frame " << k;
+  }
+  EXPECT_NE(shared[0].rgb, shared[1].rgb);
+
+  // A layer the world could not build fails the frame with the reason it gives alone.
+  Scene too_fine = scene;
+  too_fine.layers[0].has_steps = true;
+  too_fine.layers[0].steps_u = too_fine.layers[0].steps_v = 2500;
+  FigureModel model, again;
+  const Status alone = build_figure_model(too_fine, {}, model);
+  const Status over = build_figure_model(too_fine, {}, build_figure_world(too_fine, 0), again);
+  ASSERT_FALSE(alone.ok());
+  EXPECT_EQ(over.message(), alone.message());
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/scene.h"
+#include "demo/scene.h"
 #include <surfkit/platform/graphics.h>
 #include "support/fixtures.h"
 #include <surfkit/platform/workers.h>

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/scene.h"
+#include "demo/scene.h"
 #include <surfkit/files/stream.h>
 #include <surfkit/render/render_local.h>
 #include <surfkit/render/renderers.h>

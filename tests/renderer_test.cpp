@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "driver/scene.h"
+#include "demo/scene.h"
 #include <surfkit/files/safe_save_local.h>
 #include <surfkit/files/stream.h>
 #include <surfkit/files/stream_local.h>

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "driver/scene.h"
+#include "demo/scene.h"
 #include <surfkit/platform/graphics.h>
 #include "support/fixtures.h"
 #include <surfkit/view/view_state.h>

@@ -9,7 +9,12 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <thread>
 #include <random>
 #include <vector>
 
@@ -201,3 +206,37 @@ TEST_F(StreamTest, WriteFailureUnderSizeLimitIsReported) {
 }
 
 }  // namespace
+
+// The pool of streams is the process's: threads that open, read and close
+// files at once each get a stream of their own and their own file's bytes.
+TEST(StreamPoolTest, ThreadsOpeningAtOnceGetStreamsOfTheirOwn) {
+  constexpr int threads = 4, rounds = 300;
+  std::vector<std::string> paths;
+  for (int t = 0; t < threads; ++t) {
+    paths.push_back(::testing::TempDir() + "stream_thread_" + std::to_string(t));
+    std::FILE* f = std::fopen(paths.back().c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string body(5000, static_cast<char>('a' + t));
+    std::fwrite(body.data(), 1, body.size(), f);
+    std::fclose(f);
+  }
+  std::atomic<int> faults{0};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t)
+    workers.emplace_back([&, t] {
+      for (int r = 0; r < rounds; ++r) {
+        surfkit::FileStream* s = surfkit::stream_open(paths[static_cast<std::size_t>(t)].c_str(), "rb");
+        if (!s) {
+          ++faults;
+          continue;
+        }
+        unsigned char bytes[5000];
+        const std::size_t got = surfkit::stream_read(s, bytes, sizeof bytes);
+        if (got != sizeof bytes || std::count(bytes, bytes + got, static_cast<unsigned char>('a' + t)) != 5000) ++faults;
+        if (surfkit::stream_close(s) != 1) ++faults;
+      }
+    });
+  for (std::thread& w : workers) w.join();
+  EXPECT_EQ(faults.load(), 0);
+  for (const std::string& p : paths) std::remove(p.c_str());
+}

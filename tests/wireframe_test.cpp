@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-#include "driver/scene.h"
+#include "demo/scene.h"
 #include <surfkit/platform/graphics.h>
 #include "support/fixtures.h"
 #include <surfkit/platform/workers.h>

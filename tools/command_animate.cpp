@@ -182,11 +182,16 @@ int run(const Options& options) {
 
 std::string encoders_built() {
   std::string list;
+  std::string loads;
   for (surfkit::AnimationFormat f :
-       {surfkit::AnimationFormat::gif, surfkit::AnimationFormat::mp4, surfkit::AnimationFormat::webp})
+       {surfkit::AnimationFormat::gif, surfkit::AnimationFormat::mp4, surfkit::AnimationFormat::webp}) {
     list += std::string(list.empty() ? "" : ", ") + surfkit::animation_format_name(f) +
             (surfkit::animation_format_available(f) ? " yes" : " no (not built)");
-  return list;
+    if (surfkit::animation_format_available(f) && *surfkit::animation_format_loads(f))
+      loads += std::string(".\n") + surfkit::animation_format_name(f) + " is built in but needs " +
+               surfkit::animation_format_loads(f) + " at run time";
+  }
+  return list + loads;
 }
 
 }  // namespace

@@ -9,12 +9,12 @@
 namespace surfkit {
 
 // The functions of one surface, called with (u, v).
-struct Surface {
+struct SurfaceFunctions {
   SurfaceFn x, y, z;
 };
 
 // The point at (u, v): x, then y, then z (a braced list is evaluated in order).
-inline Vec3 surface_point(const Surface& s, Real u, Real v) { return {s.x(u, v), s.y(u, v), s.z(u, v)}; }
+inline Vec3 surface_point(const SurfaceFunctions& s, Real u, Real v) { return {s.x(u, v), s.y(u, v), s.z(u, v)}; }
 
 // The box of the single point p.
 inline Box point_box(const Vec3& p) { return {p.x, p.x, p.y, p.y, p.z, p.z}; }
@@ -29,6 +29,16 @@ inline void fold_point(Box& box, const Vec3& p) {
   if (p.y < box.y_min) box.y_min = p.y;
   if (p.z > box.z_max) box.z_max = p.z;
   if (p.z < box.z_min) box.z_min = p.z;
+}
+
+// Widens box to hold the box b, by the same strict comparisons (maximum first).
+inline void fold_box(Box& box, const Box& b) {
+  if (b.x_max > box.x_max) box.x_max = b.x_max;
+  if (b.x_min < box.x_min) box.x_min = b.x_min;
+  if (b.y_max > box.y_max) box.y_max = b.y_max;
+  if (b.y_min < box.y_min) box.y_min = b.y_min;
+  if (b.z_max > box.z_max) box.z_max = b.z_max;
+  if (b.z_min < box.z_min) box.z_min = b.z_min;
 }
 
 }  // namespace surfkit

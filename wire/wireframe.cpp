@@ -24,7 +24,7 @@ struct MeshPoint {
 // Q(u, v): the three functions in the order x, y, z, then the projection, stored
 // straight into q (a point built in registers and returned was written to the
 // stack in pieces and read back whole: a stalled load per sample).
-inline void screen_point(const Surface& s, Real u, Real v, MeshPoint& q, bool with_depth) {
+inline void screen_point(const SurfaceFunctions& s, Real u, Real v, MeshPoint& q, bool with_depth) {
   const Vec3 p = surface_point(s, u, v);
   q.drawn = world_to_screen_finite(p.x, p.y, p.z, q.x, q.y);
   q.depth = with_depth ? static_cast<double>(eye_distance_to(p.x, p.y, p.z)) : 0;
@@ -36,7 +36,7 @@ struct CurveLine {
   Real fixed, from, to, step;
 };
 
-inline void curve_point(const Surface& m, const CurveLine& c, Real t, MeshPoint& q, bool with_depth) {
+inline void curve_point(const SurfaceFunctions& m, const CurveLine& c, Real t, MeshPoint& q, bool with_depth) {
   if (c.along_u) screen_point(m, t, c.fixed, q, with_depth);
   else screen_point(m, c.fixed, t, q, with_depth);
 }
@@ -60,7 +60,7 @@ struct Block {
 };
 Block blocks[window_blocks];  // the ordered loop's slots; one draw_wireframe at a time, as view_state
 
-void make_block(const Surface& surface, bool with_depth, Block& b) {
+void make_block(const SurfaceFunctions& surface, bool with_depth, Block& b) {
   Real t = b.first_t;
   for (int j = 0; j < b.count; ++j) {
     if (j == 0 && b.starts_curve) {
@@ -162,7 +162,7 @@ struct MeshWalk {
   }
 };
 
-void draw_mesh(const Surface& surface, Real u_min, Real u_max, Real v_min, Real v_max, const DepthBuffer* hidden_by) {
+void draw_mesh(const SurfaceFunctions& surface, Real u_min, Real u_max, Real v_min, Real v_max, const DepthBuffer* hidden_by) {
   if (!ends_finite(u_min, u_max) || !ends_finite(v_min, v_max)) return;
   MeshWalk walk(u_min, u_max, v_min, v_max);
   MeshPoint prev = {0, 0, false, 0};

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/scene.h"
+#include "demo/scene.h"
 #include <surfkit/platform/graphics.h>
 
 namespace {

@@ -1,5 +1,5 @@
 // scene.cpp: the demo surfaces and the scene's steps.
-#include "driver/scene.h"
+#include "demo/scene.h"
 
 #include <cstdio>
 #include <cstring>
