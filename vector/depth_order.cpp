@@ -582,7 +582,8 @@ void order_back_to_front(std::vector<DepthPolygon>& polygons, DepthOrderCounts* 
   if (counts) *counts = count;
 }
 
-void overdraw_shared_edges(std::vector<DepthPolygon>& ordered, double reach) {
+void overdraw_shared_edges(std::vector<DepthPolygon>& ordered, double reach,
+                           const std::function<bool(int paint)>& stays) {
   auto origin = [&](int i, std::size_t e) {
     const DepthPolygon& p = ordered[i];
     if (p.origins.size() == p.points.size()) return p.origins[e];
@@ -602,6 +603,7 @@ void overdraw_shared_edges(std::vector<DepthPolygon>& ordered, double reach) {
   std::vector<double> out;  // per edge: how far it moves out
   std::vector<DepthPoint> moved;
   for (int i = 0; i < static_cast<int>(ordered.size()); ++i) {
+    if (stays && stays(ordered[i].paint)) continue;
     const std::vector<DepthPoint>& p = ordered[i].points;
     const std::size_t n = p.size();
     out.assign(n, 0);

@@ -16,6 +16,7 @@
 #ifndef SURFKIT_VECTOR_DEPTH_ORDER_H
 #define SURFKIT_VECTOR_DEPTH_ORDER_H
 
+#include <functional>
 #include <vector>
 
 namespace surfkit {
@@ -67,8 +68,11 @@ void order_back_to_front(std::vector<DepthPolygon>& polygons, DepthOrderCounts* 
 // No seams: moves each edge of a polygon of `ordered` (order_back_to_front's)
 // out by reach pixels where the polygons across it (whose edge has the same
 // origin the other way round) all come later, so that they cover the seam;
-// a sharp corner takes a bevel (two points) so the whole edge moves.
-void overdraw_shared_edges(std::vector<DepthPolygon>& ordered, double reach);
+// a sharp corner takes a bevel (two points) so the whole edge moves. A polygon
+// for which stays(paint) is true keeps its edges (a translucent one: a strip
+// under its neighbour would be blended twice, a darker line).
+void overdraw_shared_edges(std::vector<DepthPolygon>& ordered, double reach,
+                           const std::function<bool(int paint)>& stays = nullptr);
 
 // The parts of each polyline of lines that no polygon covers by more than
 // depth_tolerance in z, each piece a polyline of its own (a covered stretch

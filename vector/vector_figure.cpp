@@ -164,7 +164,8 @@ Status write_vector_figure(const FigureModel& model, VectorFormat format, double
   visible_line_pieces(covering, cut, tolerance, pieces, cut_line);
   for (int k : cut_line) piece_of.push_back(cut_of[k]);
   count.line_pieces = static_cast<int>(pieces.size());  // dots among them
-  overdraw_shared_edges(polygons, vector_overdraw_px);
+  overdraw_shared_edges(polygons, vector_overdraw_px,
+                        [&](int paint) { return paints[static_cast<std::size_t>(paint)].opacity < opaque; });
 
   // The surface: pixels as points, so the page is the figure's size.
   cairo_surface_t* surface =
