@@ -139,7 +139,13 @@ void line_in(FrameRows rows, Word x1, Word y1, Word x2, Word y2, Word color) {
   if ((x1 < 0 && x2 < 0) || (y1 < rows.top && y2 < rows.top) || (x1 >= frame_width && x2 >= frame_width) ||
       (y1 > rows.bottom && y2 > rows.bottom))
     return;
-  walk_line(x1, y1, x2, y2, [rows, color](int x, int y, int, int) { set_pixel_in(rows, x, y, color); });
+  // The walk ends where it leaves the rows, never to come back.
+  const bool down = y2 >= y1;
+  walk_line(x1, y1, x2, y2, [rows, color, down](int x, int y, int, int) {
+    if (down ? y > rows.bottom : y < rows.top) return false;
+    set_pixel_in(rows, x, y, color);
+    return true;
+  });
 }
 
 bool frame_rows_shareable() { return graphics.active && graphics.line_observer == nullptr; }

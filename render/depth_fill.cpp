@@ -30,9 +30,13 @@ void line_depth(const FillContext& c, const DepthTarget& t, Word x1, Word y1, do
   if ((x1 < 0 && x2 < 0) || (y1 < c.rows.top && y2 < c.rows.top) || (x1 >= frame_width && x2 >= frame_width) ||
       (y1 > c.rows.bottom && y2 > c.rows.bottom))
     return;
+  // The walk ends where it leaves the rows, never to come back.
+  const bool down = y2 >= y1;
   walk_line(x1, y1, x2, y2, [&](int x, int y, int i, int n) {
+    if (down ? y > c.rows.bottom : y < c.rows.top) return false;
     const double d = n == 0 ? std::min(d1, d2) : d1 + (d2 - d1) * (static_cast<double>(i) / n);
     put_depth_pixel(c, t, x, y, d, slack, color);
+    return true;
   });
 }
 

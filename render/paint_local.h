@@ -22,6 +22,13 @@ bool paint_item(const PatchRecord& r, const SurfaceStyle* styles, int style_coun
 // The fill's depths of a record: d (its table's), or flat at its depth when null.
 QuadDepth quad_depth(const PatchRecord& r, const PatchDepths* d, const DepthTarget& target);
 
+// Whether the record paints every pixel of the screen, hiding every record painted
+// before it; from its bytes, for most records without decoding its Reals.
+bool hides_earlier(const PatchRecord& r);
+bool hides_earlier(const unsigned char (&bytes)[patch_record_bytes]);
+// The first of count records that hides_earlier, or count - 1, searched on the
+// worker threads; -2 when a block could not be read whole (search one by one).
+RecordIndex first_painted_in_bands(FileStream* file, RecordIndex count);
 // Paints records from first down to 0 one by one, as the public calls paint them.
 void paint_one_by_one(FileStream* file, RecordIndex first, const SurfaceStyle* styles, int style_count,
                       bool shaded, PatchDepthTable* depths, const DepthTarget* target);

@@ -85,35 +85,47 @@ QuadDepth quad_depth(const PatchRecord& r, const PatchDepths* d, const DepthTarg
   return quad;
 }
 
+bool hides_earlier(const PatchRecord& r) {
+  return paintable(r) && (triangle_covers_screen(r.x0, r.y0, r.x1, r.y1, r.x2, r.y2) ||
+                          triangle_covers_screen(r.x0, r.y0, r.x2, r.y2, r.x3, r.y3));
+}
+
+bool hides_earlier(const unsigned char (&bytes)[patch_record_bytes]) {
+  // The corners' box alone rules out almost every record: a triangle's lies inside it.
+  PatchRecord r;
+  decode_patch_corners(bytes, r);
+  if (std::min({r.x0, r.x1, r.x2, r.x3}) > 0 || std::max({r.x0, r.x1, r.x2, r.x3}) < frame_width - 1 ||
+      std::min({r.y0, r.y1, r.y2, r.y3}) > 0 || std::max({r.y0, r.y1, r.y2, r.y3}) < frame_height - 1)
+    return false;
+  decode_patch(bytes, r);
+  return hides_earlier(r);
+}
+
+// A patch one of whose triangles fills the whole screen hides every patch
+// painted before it (a view from inside a surface makes such patches):
+// painting starts at the last of them, with the same pixels in the end.
+// Not so where an earlier picture may keep it from painting some pixels.
 void paint_patch_file(FileStream* file, const SurfaceStyle* styles, int style_count, bool shaded,
                       PatchDepthTable* depths, const DepthTarget* target) {
   const RecordIndex count = patch_count(file);
-  BlockReader records(file);
-  PatchRecord r = {};
-  // A patch one of whose triangles fills the whole screen hides every patch
-  // painted before it (a view from inside a surface makes such patches):
-  // painting starts at the last of them, with the same pixels in the end.
-  // Not so where an earlier picture may keep it from painting some pixels.
+  const bool bands = worker_threads() > 1 && frame_rows_shareable();
   RecordIndex first = count - 1;
-  const bool all_paint = !(target && target->earlier);
-  auto covers = [](const PatchRecord& p) {
-    return triangle_covers_screen(p.x0, p.y0, p.x1, p.y1, p.x2, p.y2) ||
-           triangle_covers_screen(p.x0, p.y0, p.x2, p.y2, p.x3, p.y3);
-  };
-  for (RecordIndex k = 0; all_paint && k < count; ++k) {
-    // The corners alone rule out almost every record.
-    if (const auto* b = records.bytes(k)) {
-      decode_patch_corners(*b, r);
-      if (!covers(r)) continue;
-    }
-    records.read(k, r);
-    if (paintable(r) && covers(r)) {
-      first = k;
-      break;
+  if (!(target && target->earlier)) {
+    first = bands ? first_painted_in_bands(file, count) : -2;
+    if (first == -2) {
+      BlockReader records(file);
+      PatchRecord r = {};
+      first = count - 1;
+      for (RecordIndex k = 0; k < count; ++k) {
+        const auto* b = records.bytes(k);
+        if (b ? hides_earlier(*b) : (records.read(k, r), hides_earlier(r))) {
+          first = k;
+          break;
+        }
+      }
     }
   }
-  if (worker_threads() > 1 && frame_rows_shareable())
-    first = paint_in_bands(file, first, styles, style_count, shaded, depths, target);
+  if (bands) first = paint_in_bands(file, first, styles, style_count, shaded, depths, target);
   paint_one_by_one(file, first, styles, style_count, shaded, depths, target);
 }
 
