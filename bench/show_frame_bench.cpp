@@ -20,8 +20,8 @@
 
 #include <surfkit/platform/graphics.h>
 #include <surfkit/scene/scene.h>
-#include "tools/show_picture.h"
-#include "tools/show_view.h"
+#include "tools/show/show_picture.h"
+#include "tools/show/show_view.h"
 
 namespace {
 

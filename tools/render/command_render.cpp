@@ -12,7 +12,7 @@
 #include <surfkit/figure/figure.h>
 #include <surfkit/vector/vector_figure.h>
 #include <surfkit/platform/graphics.h>
-#include "tools/command.h"
+#include "tools/common/command.h"
 
 namespace surfkit_command {
 

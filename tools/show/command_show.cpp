@@ -1,7 +1,7 @@
 // command_show.cpp: surfkit show SCENE.toml: the scene in a window, turned and
-// zoomed with the mouse and the keys (tools/show_loop.h), every change drawn whole
+// zoomed with the mouse and the keys (tools/show/show_loop.h), every change drawn whole
 // from the scene's layers: a screen scene on the 640x480 screen, a figure scene
-// as a figure at the window's size (tools/show_picture.h). Where no window can be
+// as a figure at the window's size (tools/show/show_picture.h). Where no window can be
 // opened the scene is drawn headless and a key awaited. Only s writes files where
 // the user is: the screen's shaded layers' files go to a private directory.
 #include <cerrno>
@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include <surfkit/platform/graphics.h>
-#include "tools/command.h"
-#include "tools/show_loop.h"
-#include "tools/show_picture.h"
+#include "tools/common/command.h"
+#include "tools/show/show_loop.h"
+#include "tools/show/show_picture.h"
 
 namespace surfkit_command {
 

@@ -1,5 +1,5 @@
 // show_picture.cpp: the screen's and the figure's pictures of the interactive show.
-#include "tools/show_picture.h"
+#include "tools/show/show_picture.h"
 
 #include <algorithm>
 #include <memory>
