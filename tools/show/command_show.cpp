@@ -44,8 +44,8 @@ Subcommand add_show_command(CLI::App& surfkit) {
             surfkit::RenderOptions render;
             render.private_files = true;
             render.threads = options->threads;
-            if (const std::string problem = surfkit::check_scene_outputs(scene, render); !problem.empty())
-              return complain(exit_usage, problem);
+            if (const surfkit::Status usable = surfkit::check_scene_outputs(scene, render); !usable)
+              return complain(exit_usage, usable.message());
             ShowSession session;
             if (!options->frame_log.empty()) {
               session.frame_log = std::fopen(options->frame_log.c_str(), "a");
@@ -65,10 +65,10 @@ Subcommand add_show_command(CLI::App& surfkit) {
               picture.draw = [&](const ShownView& view, FrameQuality) -> DrawnFrame {
                 start_graphics(true);  // a cleared screen; an open window stays open
                 scene.view = own;
-                if (std::string problem = surfkit::apply_view_override(scene, view_override(view)); !problem.empty())
-                  return {problem};
-                const surfkit::SceneStatus drawn = surfkit::render_scene(scene, render);
-                return {drawn.ok ? std::string() : drawn.message};
+                if (surfkit::Status laid = surfkit::apply_view_override(scene, view_override(view)); !laid)
+                  return {laid.message()};
+                const surfkit::Status drawn = surfkit::render_scene(scene, render);
+                return {drawn.message()};
               };
               picture.save = save_screen_picture;
             }
