@@ -198,7 +198,7 @@ void bind_surface(int first_slot, const SceneSurface& s, SurfaceFn f[3]) {
   const Formula* parts[3] = {&s.x, &s.y, &s.z};
   for (int i = 0; i < 3; ++i) {
     bind_formula_slot(first_slot + i, parts[i]);
-    f[i] = formula_slot(first_slot + i);
+    f[i] = bound_formula_function(first_slot + i);
   }
 }
 
