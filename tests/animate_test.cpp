@@ -368,6 +368,28 @@ TEST_F(AnimateCommand, SweptConstantMovesTheSurfaces) {
   EXPECT_EQ(gif.frames[2], rendered_screen(sphere, {"constants.h=2.5"}));
 }
 
+TEST_F(AnimateCommand, ScreenFramesSharingTheirCurvesAreTheFramesDrawnAlone) {
+  // twosurf with its cylinder's radius a constant: swept from 3 to 3, every frame
+  // is compiled and drawn from nothing; unswept, one drawing process (one thread)
+  // traces the curves once and draws every turned view from them.
+  std::string text = slurp(twosurf);
+  const std::size_t x = text.find("x = \"3*cos(u)\"");
+  ASSERT_NE(x, std::string::npos);
+  text.replace(x, 14, "x = \"r*cos(u)\"");
+  text = "[constants]\nr = 3\n\n" + text;
+  write_file("c.toml", std::vector<unsigned char>(text.begin(), text.end()));
+  const CommandRun shared = surfkit({"animate", "c.toml", "-o", "s.gif", "--frames", "4", "--threads", "1"});
+  ASSERT_EQ(shared.status, 0) << shared.err;
+  const CommandRun alone =
+      surfkit({"animate", "c.toml", "-o", "a.gif", "--frames", "4", "--threads", "1", "--sweep", "r=3:3"});
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  const DecodedGif s = decode_gif("s.gif"), a = decode_gif("a.gif");
+  ASSERT_EQ(s.frames.size(), 4u);
+  ASSERT_EQ(a.frames.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(s.frames[i], a.frames[i]) << "frame " << i;
+  EXPECT_NE(s.frames[3], s.frames[1]);
+}
+
 TEST_F(AnimateCommand, SameBytesOnEveryRunAndThreadCount) {
   for (const char* format : {"gif", "webp"}) {
     std::vector<unsigned char> first;
