@@ -79,11 +79,11 @@ bool read_all(int fd, void* data, std::size_t count) {
       RenderOptions render;
       render.private_files = true;
       render.threads = 1;
-      const SceneStatus drawn = same_scene ? render_scene(scene, render, reuse) : render_scene(scene, render);
-      if (drawn.ok)
+      const Status drawn = same_scene ? render_scene(scene, render, reuse) : render_scene(scene, render);
+      if (drawn)
         pixels.assign(frame_pixels(), frame_pixels() + screen_bytes);
       else
-        status = Status::failure(drawn.message);
+        status = drawn;
       closegraph();
     }
     const std::string& message = status.message();

@@ -145,7 +145,7 @@ std::string check_named_file(const std::string& base, const char* extension, std
   char derived[file_name_capacity];
   derive_file_name(base.c_str(), extension, derived);
   derived_out = derived;
-  return check_output_file(derived_out);
+  return check_output_file(derived_out).message();
 }
 
 std::string check_outputs(const Scene& scene, const Places& places, bool private_files) {
@@ -173,8 +173,8 @@ std::string check_outputs(const Scene& scene, const Places& places, bool private
       return problem;
   }
   if (!scene.output.png.empty() && scene.output.png != "-") {
-    if (std::string problem = check_output_file(places.join_path(scene.output.png), true); !problem.empty())
-      return problem;
+    if (Status usable = check_output_file(places.join_path(scene.output.png), true); !usable)
+      return usable.message();
   }
   return "";
 }
@@ -396,32 +396,31 @@ std::string draw_scene(const Scene& scene, SceneDrawing& drawing, const RenderOp
 
 }  // namespace
 
-std::string check_output_file(const std::string& path, bool written_into) {
-  if (path.empty()) return "no file name given";
+Status check_output_file(const std::string& path, bool written_into) {
+  if (path.empty()) return Status::failure("no file name given");
+  const auto refused = [&path](const std::string& why) { return Status::failure("cannot write '" + path + "': " + why); };
   const std::string dir = directory_of(path);
   struct stat st;
-  if (stat(dir.c_str(), &st) != 0)
-    return "cannot write '" + path + "': directory '" + dir + "': " + std::strerror(errno);
-  if (!S_ISDIR(st.st_mode)) return "cannot write '" + path + "': '" + dir + "' is not a directory";
-  if (access(dir.c_str(), W_OK | X_OK) != 0)
-    return "cannot write '" + path + "': directory '" + dir + "': " + std::strerror(errno);
+  if (stat(dir.c_str(), &st) != 0) return refused("directory '" + dir + "': " + std::strerror(errno));
+  if (!S_ISDIR(st.st_mode)) return refused("'" + dir + "' is not a directory");
+  if (access(dir.c_str(), W_OK | X_OK) != 0) return refused("directory '" + dir + "': " + std::strerror(errno));
   if (stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return "cannot write '" + path + "': it is a directory";
-    if (!S_ISREG(st.st_mode) && !written_into) return "cannot write '" + path + "': it is not a regular file";
-    if (access(path.c_str(), W_OK) != 0) return "cannot write '" + path + "': " + std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return refused("it is a directory");
+    if (!S_ISREG(st.st_mode) && !written_into) return refused("it is not a regular file");
+    if (access(path.c_str(), W_OK) != 0) return refused(std::strerror(errno));
   }
-  return "";
+  return {};
 }
 
-std::string apply_view_override(Scene& scene, const ViewOverride& view) {
+Status apply_view_override(Scene& scene, const ViewOverride& view) {
   SceneView next = scene.view;
   if (view.has_direction) next.direction = view.direction;
   if (view.has_scale) next.scale = view.scale;
   if (view.has_eye_distance) next.eye_distance = view.eye_distance;
   if (view.has_camera) next.camera = view.camera;
-  if (std::string problem = view_problem(next); !problem.empty()) return problem;
+  if (std::string problem = view_problem(next); !problem.empty()) return Status::failure(problem);
   scene.view = next;
-  return "";
+  return {};
 }
 
 namespace {
@@ -454,16 +453,16 @@ void remove_private_dir(const Places& places) {
 
 }  // namespace
 
-std::string check_scene_outputs(const Scene& scene, const RenderOptions& options) {
+Status check_scene_outputs(const Scene& scene, const RenderOptions& options) {
   Places places;
-  std::string problem = prepare(scene, options, places);
+  const std::string problem = prepare(scene, options, places);
   remove_private_dir(places);
-  return problem;
+  return problem.empty() ? Status() : Status::failure(problem);
 }
 
 namespace {
 
-SceneStatus render_with(const Scene& scene, const RenderOptions& options, SceneReuse* reuse) {
+Status render_with(const Scene& scene, const RenderOptions& options, SceneReuse* reuse) {
   SceneDrawing drawing;
   drawing.reuse = reuse;
   std::string problem = prepare(scene, options, drawing.places);
@@ -479,14 +478,15 @@ SceneStatus render_with(const Scene& scene, const RenderOptions& options, SceneR
       for (const std::string& path : new_files) unlink(path.c_str());
   }
   remove_private_dir(drawing.places);
-  return {problem.empty(), problem, stopped};
+  if (stopped) return Status::interruption();
+  return problem.empty() ? Status() : Status::failure(problem);
 }
 
 }  // namespace
 
-SceneStatus render_scene(const Scene& scene, const RenderOptions& options) { return render_with(scene, options, nullptr); }
+Status render_scene(const Scene& scene, const RenderOptions& options) { return render_with(scene, options, nullptr); }
 
-SceneStatus render_scene(const Scene& scene, const RenderOptions& options, SceneReuse& reuse) {
+Status render_scene(const Scene& scene, const RenderOptions& options, SceneReuse& reuse) {
   return render_with(scene, options, &reuse);
 }
 

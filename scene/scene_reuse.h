@@ -24,7 +24,7 @@ struct SceneReuse {
 // render_scene, the same pixels and files, for a scene whose surfaces, constants
 // and layers are those of every earlier render with this reuse: only its view and
 // [output] may differ.
-SceneStatus render_scene(const Scene& scene, const RenderOptions& options, SceneReuse& reuse);
+Status render_scene(const Scene& scene, const RenderOptions& options, SceneReuse& reuse);
 
 }  // namespace surfkit
 
