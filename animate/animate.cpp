@@ -45,12 +45,11 @@ Status animate_scene(const AnimationSource& source, const AnimateOptions& option
   std::vector<std::string> errors;
   if (!load_scene_text(source.text, source.name, source.input, base, errors))
     return Status::failure(errors.empty() ? source.name + ": cannot be read" : errors.front());
-  if (std::string problem = check_output_file(options.output); !problem.empty()) return Status::failure(problem);
+  if (Status usable = check_output_file(options.output); !usable) return usable;
   // Frame 0 first: a scene that cannot be drawn fails here, before any file or process.
   Scene first;
   if (Status s = animation_frame_scene(source, base, 0, first); !s) return s;
-  if (std::string problem = check_scene_outputs(first, RenderOptions{"", true}); !problem.empty())
-    return Status::failure(problem);
+  if (Status usable = check_scene_outputs(first, RenderOptions{"", true}); !usable) return usable;
 
   const int frames = base.animation.frames;
   const int threads = options.threads > 0 ? options.threads : hardware_threads();

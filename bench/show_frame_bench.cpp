@@ -20,8 +20,8 @@
 
 #include <surfkit/platform/graphics.h>
 #include <surfkit/scene/scene.h>
-#include "tools/show_picture.h"
-#include "tools/show_view.h"
+#include "tools/show/show_picture.h"
+#include "tools/show/show_view.h"
 
 namespace {
 
@@ -57,8 +57,8 @@ void BM_ShowFrame(benchmark::State& state) {
       ViewOverride o;
       o.has_direction = true;
       o.direction = {view.direction[0], view.direction[1], view.direction[2]};
-      if (!apply_view_override(scene, o).empty()) return state.SkipWithError("the view is refused");
-      if (!render_scene(scene, options).ok) return state.SkipWithError("the scene does not render");
+      if (!apply_view_override(scene, o)) return state.SkipWithError("the view is refused");
+      if (!render_scene(scene, options)) return state.SkipWithError("the scene does not render");
       const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
       sweep += seconds;
       worst = std::max(worst, seconds);

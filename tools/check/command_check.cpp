@@ -2,7 +2,7 @@
 // but what compares each intersection layer's start with the search (headless).
 #include <surfkit/platform/graphics.h>
 #include <surfkit/scene/scene_curve.h>
-#include "tools/command.h"
+#include "tools/common/command.h"
 
 #include <cstdio>
 

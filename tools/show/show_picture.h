@@ -7,7 +7,7 @@
 #include <string>
 
 #include <surfkit/scene/scene.h>
-#include "tools/show_loop.h"
+#include "tools/show/show_loop.h"
 
 namespace surfkit_command {
 

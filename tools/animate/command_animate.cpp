@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tools/command.h"
+#include "tools/common/command.h"
 
 namespace surfkit_command {
 

@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "tools/show_view.h"
+#include "tools/show/show_view.h"
 
 namespace surfkit_command {
 

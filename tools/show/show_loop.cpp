@@ -1,5 +1,5 @@
 // show_loop.cpp: the interactive show's event loop, its frames and its saves.
-#include "tools/show_loop.h"
+#include "tools/show/show_loop.h"
 
 #include <sys/stat.h>
 

@@ -1,5 +1,5 @@
 // show_picture.cpp: the screen's and the figure's pictures of the interactive show.
-#include "tools/show_picture.h"
+#include "tools/show/show_picture.h"
 
 #include <algorithm>
 #include <memory>
@@ -41,7 +41,7 @@ DrawnFrame draw_figure(FigureShow& show, const ShownView& view, FrameQuality qua
   scene.view = show.own;
   scene.figure.fit = show.own_fit;
   const surfkit::ViewOverride over = view_override(view);
-  if (std::string problem = surfkit::apply_view_override(scene, over); !problem.empty()) return {problem};
+  if (surfkit::Status laid = surfkit::apply_view_override(scene, over); !laid) return {laid.message()};
   if (over.has_scale) scene.figure.fit = false;  // as a view file's scale does
   surfkit::FigureView figure;
   frame_size(scene, figure.width, figure.height);

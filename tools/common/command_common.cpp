@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include <surfkit/platform/graphics.h>
-#include "tools/command.h"
+#include "tools/common/command.h"
 
 namespace surfkit_command {
 

@@ -1,7 +1,7 @@
 // command_curve.cpp: surfkit curve SCENE.toml -o FILE: every branch of one
 // intersection layer's curve, found by the search, written as CSV or JSON.
 #include <surfkit/scene/scene_curve.h>
-#include "tools/command.h"
+#include "tools/common/command.h"
 
 namespace surfkit_command {
 

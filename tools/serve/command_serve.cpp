@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include <surfkit/web/web_server.h>
-#include "tools/command.h"
+#include "tools/common/command.h"
 
 namespace surfkit_command {
 
