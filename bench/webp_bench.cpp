@@ -16,6 +16,7 @@
 
 #include <surfkit/animate/encoder.h>
 #include <surfkit/animate/frame_plan.h>
+#include <surfkit/api/objects.h>
 #include <surfkit/files/stream.h>
 #include <surfkit/platform/graphics.h>
 #include <surfkit/scene/scene.h>
@@ -74,26 +75,18 @@ int main(int argc, char** argv) {
     for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
     return 1;
   }
-  surfkit::set_window_allowed(false);
+  // Each frame as animate draws it: the screen alone, the scene turned.
+  const surfkit::ScreenRenderer screen;
   std::vector<surfkit::AnimationFrame> frames(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     surfkit::Scene frame = scene;
     frame.view = surfkit::animation_frame_view(scene.view, scene.animation, i);
-    int driver = surfkit::detect_driver, mode = 0;
-    surfkit::initgraph(&driver, &mode, "");
-    surfkit::RenderOptions options;
-    options.private_files = true;
-    if (surfkit::Status s = surfkit::render_scene(frame, options); !s) {
+    surfkit::AnimationFrame& f = frames[static_cast<std::size_t>(i)];
+    f = {surfkit::frame_width, surfkit::frame_height, true, {}};
+    if (surfkit::Status s = screen.render(frame, f.pixels); !s) {
       std::fprintf(stderr, "%s\n", s.message().c_str());
       return 1;
     }
-    surfkit::AnimationFrame& f = frames[static_cast<std::size_t>(i)];
-    f.width = surfkit::frame_width;
-    f.height = surfkit::frame_height;
-    f.indexed = true;
-    f.pixels.assign(surfkit::frame_pixels(),
-                    surfkit::frame_pixels() + std::size_t{surfkit::frame_width} * surfkit::frame_height);
-    surfkit::closegraph();
   }
 
   char out[] = "/tmp/webp-bench-XXXXXX.webp";
