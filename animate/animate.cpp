@@ -49,7 +49,9 @@ Status animate_scene(const AnimationSource& source, const AnimateOptions& option
   // Frame 0 first: a scene that cannot be drawn fails here, before any file or process.
   Scene first;
   if (Status s = animation_frame_scene(source, base, 0, first); !s) return s;
-  if (Status usable = check_scene_outputs(first, RenderOptions{"", true}); !usable) return usable;
+  RenderOptions screen_only;
+  screen_only.private_files = true;
+  if (Status usable = check_scene_outputs(first, screen_only); !usable) return usable;
 
   const int frames = base.animation.frames;
   const int threads = options.threads > 0 ? options.threads : hardware_threads();
