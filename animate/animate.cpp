@@ -49,7 +49,9 @@ Status animate_scene(const AnimationSource& source, const AnimateOptions& option
   // Frame 0 first: a scene that cannot be drawn fails here, before any file or process.
   Scene first;
   if (Status s = animation_frame_scene(source, base, 0, first); !s) return s;
-  if (Status usable = check_scene_outputs(first, RenderOptions{"", true}); !usable) return usable;
+  RenderOptions private_drawing;
+  private_drawing.private_files = true;
+  if (Status usable = check_scene_outputs(first, private_drawing); !usable) return usable;
 
   const int frames = base.animation.frames;
   const int threads = options.threads > 0 ? options.threads : hardware_threads();
@@ -72,6 +74,7 @@ Status animate_scene(const AnimationSource& source, const AnimateOptions& option
   setup.frames = frames;
   setup.fps = static_cast<double>(base.animation.fps);
   setup.dither = options.dither;
+  setup.threads = threads;
   setup.out = out;
   Status status;
   std::unique_ptr<FrameEncoder> encoder = make_encoder(format, setup, status);
