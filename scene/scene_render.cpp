@@ -199,7 +199,7 @@ void bind_surface(int first_slot, const SceneSurface& s, SurfaceFn f[3]) {
   const Formula* parts[3] = {&s.x, &s.y, &s.z};
   for (int i = 0; i < 3; ++i) {
     bind_formula_slot(first_slot + i, parts[i]);
-    f[i] = formula_slot(first_slot + i);
+    f[i] = bound_formula_function(first_slot + i);
   }
 }
 
@@ -398,7 +398,9 @@ std::string draw_scene(const Scene& scene, SceneDrawing& drawing, const RenderOp
 
 Status check_output_file(const std::string& path, bool written_into) {
   if (path.empty()) return Status::failure("no file name given");
-  const auto refused = [&path](const std::string& why) { return Status::failure("cannot write '" + path + "': " + why); };
+  const auto refused = [&path](const std::string& why) {
+    return Status::failure("cannot write '" + path + "': " + why);
+  };
   const std::string dir = directory_of(path);
   struct stat st;
   if (stat(dir.c_str(), &st) != 0) return refused("directory '" + dir + "': " + std::strerror(errno));
