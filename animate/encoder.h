@@ -26,6 +26,7 @@ struct EncoderSetup {
   int frames = 0;
   double fps = 24;
   bool dither = false;
+  int threads = 1;  // threads an encoder may use of its own, at least 1
   FileStream* out = nullptr;  // seekable, at its start; the caller's to close
 };
 
