@@ -20,6 +20,7 @@
 #include <surfkit/render/renderers.h>
 #include <surfkit/scene/scene.h>
 #include <surfkit/scene/scene_curve.h>
+#include <surfkit/scene/scene_reuse.h>
 #include <surfkit/scene/scene_values.h>
 #include <surfkit/view/axes.h>
 #include <surfkit/view/depth_buffer.h>
@@ -198,7 +199,7 @@ void bind_surface(int first_slot, const SceneSurface& s, SurfaceFn f[3]) {
   const Formula* parts[3] = {&s.x, &s.y, &s.z};
   for (int i = 0; i < 3; ++i) {
     bind_formula_slot(first_slot + i, parts[i]);
-    f[i] = formula_slot(first_slot + i);
+    f[i] = bound_formula_function(first_slot + i);
   }
 }
 
@@ -207,7 +208,26 @@ void bind_surface(int first_slot, const SceneSurface& s, SurfaceFn f[3]) {
 struct SceneDrawing {
   Places places;
   DepthBuffer depth;
+  SceneReuse* reuse = nullptr;  // null: nothing kept from or for another render
 };
+
+// The layer's record in the reuse, kept by an earlier render when `kept`; null
+// without reuse.
+SceneReuse::Layer* reused_layer(const Scene& scene, std::size_t index, SceneDrawing& drawing) {
+  if (!drawing.reuse) return nullptr;
+  std::vector<SceneReuse::Layer>& layers = drawing.reuse->layers;
+  if (layers.size() != scene.layers.size()) layers.assign(scene.layers.size(), {});
+  return &layers[index];
+}
+
+void plot_points(const std::vector<Vec3>& points, const DepthBuffer* hidden_by) {
+  for (const Vec3& p : points) {
+    if (hidden_by)
+      plot_point_hidden(*hidden_by, p.x, p.y, p.z, getcolor());
+    else
+      plot_point(p.x, p.y, p.z);
+  }
+}
 
 // Whether a layer after index draws hidden or shaded, so that the shaded layer
 // at index must record its depth; a scene without one pays nothing for depth.
@@ -265,6 +285,7 @@ std::string draw_layer(const Scene& scene, std::size_t index, SceneDrawing& draw
   if (layer.kind != LayerKind::axes && layer.color != current_color) setcolor(layer.color);
   // Hidden only where a shaded layer has painted: else exactly the plain drawing.
   const DepthBuffer* hidden_by = layer.hidden && drawing.depth.painted ? &drawing.depth : nullptr;
+  SceneReuse::Layer* reused = reused_layer(scene, index, drawing);
 
   switch (layer.kind) {
     case LayerKind::shaded:
@@ -277,13 +298,27 @@ std::string draw_layer(const Scene& scene, std::size_t index, SceneDrawing& draw
       break;
     case LayerKind::intersection:
       if (!layer.has_start) {
-        const IntersectionCurve curve = search_layer_curve(scene, layer);
+        IntersectionCurve searched;
+        if (!reused || !reused->kept) searched = search_layer_curve(scene, layer);
+        if (reused && !reused->kept) {
+          reused->curve = std::move(searched);
+          reused->kept = !drawing_stop_requested();
+        }
+        const IntersectionCurve& curve = reused ? reused->curve : searched;
         if (hidden_by)
           plot_curve_hidden(curve, *hidden_by);
         else
           plot_curve(curve);
         if (options.curve_report)
           options.curve_report(curve_report_line(scene, layer, &curve), options.curve_report_context);
+      } else if (reused) {
+        if (!reused->kept) {
+          reused->points.clear();
+          trace_intersection(a[0], a[1], a[2], b[0], b[1], b[2], layer.u_min, layer.u_max, layer.v_min, layer.v_max,
+                             layer.start.x, layer.start.y, layer.start.z, reused->points);
+          reused->kept = !drawing_stop_requested();  // a stopped trace is cut short
+        }
+        plot_points(reused->points, hidden_by);
       } else if (hidden_by) {
         draw_intersection_hidden(a[0], a[1], a[2], b[0], b[1], b[2], layer.u_min, layer.u_max, layer.v_min,
                                  layer.v_max, layer.start.x, layer.start.y, layer.start.z, *hidden_by);
@@ -363,7 +398,9 @@ std::string draw_scene(const Scene& scene, SceneDrawing& drawing, const RenderOp
 
 Status check_output_file(const std::string& path, bool written_into) {
   if (path.empty()) return Status::failure("no file name given");
-  const auto refused = [&path](const std::string& why) { return Status::failure("cannot write '" + path + "': " + why); };
+  const auto refused = [&path](const std::string& why) {
+    return Status::failure("cannot write '" + path + "': " + why);
+  };
   const std::string dir = directory_of(path);
   struct stat st;
   if (stat(dir.c_str(), &st) != 0) return refused("directory '" + dir + "': " + std::strerror(errno));
@@ -425,8 +462,11 @@ Status check_scene_outputs(const Scene& scene, const RenderOptions& options) {
   return problem.empty() ? Status() : Status::failure(problem);
 }
 
-Status render_scene(const Scene& scene, const RenderOptions& options) {
+namespace {
+
+Status render_with(const Scene& scene, const RenderOptions& options, SceneReuse* reuse) {
   SceneDrawing drawing;
+  drawing.reuse = reuse;
   std::string problem = prepare(scene, options, drawing.places);
   bool stopped = false;
   if (problem.empty()) {
@@ -442,6 +482,14 @@ Status render_scene(const Scene& scene, const RenderOptions& options) {
   remove_private_dir(drawing.places);
   if (stopped) return Status::interruption();
   return problem.empty() ? Status() : Status::failure(problem);
+}
+
+}  // namespace
+
+Status render_scene(const Scene& scene, const RenderOptions& options) { return render_with(scene, options, nullptr); }
+
+Status render_scene(const Scene& scene, const RenderOptions& options, SceneReuse& reuse) {
+  return render_with(scene, options, &reuse);
 }
 
 }  // namespace surfkit
