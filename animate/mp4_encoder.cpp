@@ -13,6 +13,7 @@ namespace surfkit {
 namespace {
 
 constexpr int io_buffer_bytes = 64 * 1024;
+constexpr int x264_threads = 4;
 
 std::string av_reason(const FfmpegLibrary& ffmpeg, int error) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -26,8 +27,11 @@ struct StreamIo {
   std::int64_t position = 0;
 };
 
+// The position is set before each write: FFmpeg's second pass reads the same
+// stream at positions of its own.
 int write_packet(void* opaque, std::uint8_t* bytes, int count) {
   auto* io = static_cast<StreamIo*>(opaque);
+  stream_seek(io->stream, io->position);
   const std::size_t written = stream_write(io->stream, bytes, static_cast<std::size_t>(count));
   io->position += static_cast<std::int64_t>(written);
   return written == static_cast<std::size_t>(count)
@@ -55,6 +59,15 @@ std::int64_t seek_stream(void* opaque, std::int64_t offset, int whence) {
   if (target < 0 || !stream_seek(io->stream, target)) return AVERROR(EINVAL);
   io->position = target;
   return target;
+}
+
+int read_packet(void* opaque, std::uint8_t* bytes, int count) {
+  auto* io = static_cast<StreamIo*>(opaque);
+  stream_seek(io->stream, io->position);
+  const std::size_t got = stream_read(io->stream, bytes, static_cast<std::size_t>(count));
+  io->position += static_cast<std::int64_t>(got);
+  if (got > 0) return static_cast<int>(got);
+  return stream_failed(io->stream) ? AVERROR(stream_error(io->stream) ? stream_error(io->stream) : EIO) : AVERROR_EOF;
 }
 
 class Mp4Encoder : public FrameEncoder {
@@ -96,6 +109,10 @@ class Mp4Encoder : public FrameEncoder {
     codec_->framerate = rate;
     codec_->time_base = av_inv_q(rate);
     codec_->gop_size = 48;
+    // x264's own threads: a fixed count, not one for each CPU (which held a frame
+    // and its lookahead for each, a quarter of a GB for a 1280 x 960 figure on 15
+    // CPUs), so that the file is also the same on every machine.
+    codec_->thread_count = x264_threads;
     if (format_->oformat->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     ffmpeg_.av_opt_set(codec_->priv_data, "preset", "fast", 0);
     ffmpeg_.av_opt_set(codec_->priv_data, "crf", "18", 0);
@@ -117,6 +134,12 @@ class Mp4Encoder : public FrameEncoder {
       return Status::failure("MP4: out of memory");
     }
     format_->flags |= AVFMT_FLAG_BITEXACT;  // no encoder version in the file
+    // The index (moov) before the frames, so a browser plays the file while it loads:
+    // FFmpeg moves it there at the end, reading the file back through open_reader.
+    ffmpeg_.av_opt_set(format_->priv_data, "movflags", "+faststart", 0);
+    format_->opaque = this;
+    format_->io_open = open_reader;
+    format_->io_close2 = close_reader;
     if (int e = ffmpeg_.avformat_write_header(format_, nullptr); e < 0)
       return Status::failure("MP4: " + write_reason(e));
     stream_time_base_ = &format_->streams[stream_index_]->time_base;
@@ -185,6 +208,32 @@ class Mp4Encoder : public FrameEncoder {
     }
   }
 
+  // FFmpeg's second pass: the output opened again, for reading only.
+  static int open_reader(AVFormatContext* format, AVIOContext** pb, const char*, int flags, AVDictionary**) {
+    auto* self = static_cast<Mp4Encoder*>(format->opaque);
+    if (flags != AVIO_FLAG_READ || self->reader_open_) return AVERROR(EINVAL);
+    self->reader_io_ = {self->setup_.out, 0};
+    auto* buffer = static_cast<unsigned char*>(self->ffmpeg_.av_malloc(io_buffer_bytes));
+    if (!buffer) return AVERROR(ENOMEM);
+    *pb = self->ffmpeg_.avio_alloc_context(buffer, io_buffer_bytes, 0, &self->reader_io_, read_packet, nullptr,
+                                           seek_stream);
+    if (!*pb) {
+      self->ffmpeg_.av_free(buffer);
+      return AVERROR(ENOMEM);
+    }
+    self->reader_open_ = true;
+    return 0;
+  }
+
+  static int close_reader(AVFormatContext* format, AVIOContext* pb) {
+    auto* self = static_cast<Mp4Encoder*>(format->opaque);
+    if (!pb) return 0;
+    self->ffmpeg_.av_freep(&pb->buffer);
+    self->ffmpeg_.avio_context_free(&pb);
+    self->reader_open_ = false;
+    return 0;
+  }
+
   const FfmpegLibrary& ffmpeg_;
   EncoderSetup setup_;
   int width_ = 0, height_ = 0;
@@ -193,7 +242,8 @@ class Mp4Encoder : public FrameEncoder {
   AVFrame* picture_ = nullptr;
   AVPacket* packet_ = nullptr;
   SwsContext* scale_ = nullptr;
-  StreamIo io_;
+  StreamIo io_, reader_io_;
+  bool reader_open_ = false;
   int stream_index_ = 0;
   const AVRational* stream_time_base_ = nullptr;
   std::int64_t frames_ = 0;

@@ -9,6 +9,7 @@
 #include <surfkit/animate/frame_plan.h>
 #include <surfkit/animate/frame_source.h>
 #include <surfkit/platform/graphics.h>
+#include <surfkit/scene/scene_reuse.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +63,10 @@ bool read_all(int fd, void* data, std::size_t count) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  // Without a sweep every frame is the same scene at another view: the curves
+  // traced for the first frame this child draws serve all the others.
+  const bool same_scene = base.animation.sweeps.empty();
+  SceneReuse reuse;
   std::int32_t frame = 0;
   while (read_all(commands, &frame, sizeof frame)) {
     Scene scene;
@@ -74,11 +79,11 @@ bool read_all(int fd, void* data, std::size_t count) {
       RenderOptions render;
       render.private_files = true;
       render.threads = 1;
-      const SceneStatus drawn = render_scene(scene, render);
-      if (drawn.ok)
+      const Status drawn = same_scene ? render_scene(scene, render, reuse) : render_scene(scene, render);
+      if (drawn)
         pixels.assign(frame_pixels(), frame_pixels() + screen_bytes);
       else
-        status = Status::failure(drawn.message);
+        status = drawn;
       closegraph();
     }
     const std::string& message = status.message();

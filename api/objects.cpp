@@ -133,8 +133,7 @@ Status add_shaded(Scene& scene, const std::vector<std::string>& surfaces, const 
     if (style.has_figure) {
       look = style.figure;
       if (!style.color_name.empty()) {
-        std::string why;
-        if (!figure_color_named(style.color_name, look.color, why)) return Status::failure(why);
+        if (Status named = figure_color_named(style.color_name, look.color); !named) return named;
         look.back_color = look.color;
       }
     }
@@ -188,11 +187,10 @@ Status ScreenRenderer::render(const Scene& scene, std::vector<std::uint8_t>& pix
   RenderOptions options;
   options.private_files = true;  // the screen alone: no file the scene names
   options.threads = threads_;
-  const SceneStatus drawn = render_scene(scene, options);
+  const Status drawn = render_scene(scene, options);
   pixels.assign(frame_pixels(), frame_pixels() + std::size_t{frame_width} * frame_height);
   closegraph();
-  if (!drawn.ok) return Status::failure(drawn.message);
-  return {};
+  return drawn;
 }
 
 Status ScreenRenderer::save_png(const Scene& scene, const std::string& path, int scale) const {

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
       surfkit::initgraph(&driver, &mode, "");
       surfkit::RenderOptions options;
       options.private_files = true;  // threads 0: every CPU for each frame
-      if (!surfkit::render_scene(frame, options).ok) return 1;
+      if (!surfkit::render_scene(frame, options)) return 1;
       surfkit::closegraph();
     }
     in_process.push_back(std::chrono::duration<double>(Clock::now() - start).count());

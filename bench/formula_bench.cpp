@@ -1,7 +1,8 @@
 // formula_bench.cpp: one evaluation of each demo surface's formula, through its
-// slot function as the toolkit calls it and through evaluate_formula, next to
-// the compiled C++ surface function it stands for; compiling them; and the
-// whole demo scene on one thread with either set of surface functions.
+// slot's fixed function, through the function made for its binding (as scenes
+// call it) and through evaluate_formula, next to the compiled C++ surface
+// function it stands for; compiling them; and the whole demo scene on one
+// thread with each set of surface functions.
 //
 // Every call is made through a function pointer the compiler cannot see
 // through, as the renderers make it, with u and v moving over the demo's ranges.
@@ -78,6 +79,7 @@ std::vector<Formula> formulas;  // one per kFormulas row, bound to the slot of i
 
 void bm_compiled(benchmark::State& state, int row) { call_function(state, kFormulas[row].compiled); }
 void bm_slot(benchmark::State& state, int row) { call_function(state, formula_slot(row)); }
+void bm_bound(benchmark::State& state, int row) { call_function(state, bound_formula_function(row)); }
 void bm_evaluate(benchmark::State& state, int row) {
   const Formula* formula = &formulas[row];
   benchmark::DoNotOptimize(formula);
@@ -128,14 +130,18 @@ void draw_demo(const SurfaceSet& f) {
   save_image(scene_name);
 }
 
-void bm_scene(benchmark::State& state, bool with_formulas) {
+// scene: 0 the compiled functions, 1 the slots' fixed functions, 2 the bound functions.
+void bm_scene(benchmark::State& state, int scene) {
   SurfaceSet compiled = {twosurf::cylinder_x, twosurf::cylinder_y, twosurf::cylinder_z,
                          twosurf::helicoid_x, twosurf::helicoid_y, twosurf::helicoid_z};
   SurfaceSet slots = {formula_slot(0), formula_slot(1), formula_slot(2),
                       formula_slot(3), formula_slot(4), formula_slot(5)};
+  SurfaceSet bound = {bound_formula_function(0), bound_formula_function(1), bound_formula_function(2),
+                      bound_formula_function(3), bound_formula_function(4), bound_formula_function(5)};
+  const SurfaceSet& set = scene == 0 ? compiled : scene == 1 ? slots : bound;
   set_window_allowed(false);
   set_worker_threads(1);
-  for (auto _ : state) draw_demo(with_formulas ? slots : compiled);
+  for (auto _ : state) draw_demo(set);
 }
 
 const bool registered = [] {
@@ -149,11 +155,13 @@ const bool registered = [] {
     std::string name = std::string(kFormulas[row].name) + "/";
     if (kFormulas[row].compiled) benchmark::RegisterBenchmark((name + "compiled_cpp").c_str(), bm_compiled, row);
     benchmark::RegisterBenchmark((name + "formula_slot").c_str(), bm_slot, row);
+    benchmark::RegisterBenchmark((name + "bound_formula_function").c_str(), bm_bound, row);
     benchmark::RegisterBenchmark((name + "evaluate_formula").c_str(), bm_evaluate, row);
     benchmark::RegisterBenchmark((name + "compile").c_str(), bm_compile, row);
   }
-  benchmark::RegisterBenchmark("demo_scene/compiled_cpp", bm_scene, false)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("demo_scene/formula_slots", bm_scene, true)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("demo_scene/compiled_cpp", bm_scene, 0)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("demo_scene/formula_slots", bm_scene, 1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("demo_scene/bound_formula_functions", bm_scene, 2)->Unit(benchmark::kMillisecond);
   char dir[] = "/tmp/surfkit-formula-bench-XXXXXX";
   if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
   return true;

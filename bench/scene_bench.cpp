@@ -61,8 +61,8 @@ void BM_RenderScene(benchmark::State& state) {
   RenderOptions options;
   options.threads = 1;
   for (auto _ : state) {
-    const SceneStatus drawn = render_scene(scene, options);
-    if (!drawn.ok) state.SkipWithError(drawn.message.c_str());
+    const Status drawn = render_scene(scene, options);
+    if (!drawn) state.SkipWithError(drawn.message().c_str());
   }
   closegraph();
   std::system((std::string("rm -rf ") + dir).c_str());

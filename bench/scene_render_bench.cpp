@@ -40,11 +40,11 @@ int main(int argc, char** argv) {
     }
     int driver = surfkit::detect_driver, mode = 0;
     surfkit::initgraph(&driver, &mode, "");
-    const surfkit::SceneStatus drawn = surfkit::render_scene(scene, options);
+    const surfkit::Status drawn = surfkit::render_scene(scene, options);
     surfkit::closegraph();
     const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    if (!drawn.ok) {
-      std::fprintf(stderr, "%s\n", drawn.message.c_str());
+    if (!drawn) {
+      std::fprintf(stderr, "%s\n", drawn.message().c_str());
       return 1;
     }
     if (i >= 0) ms.push_back(elapsed);

@@ -187,6 +187,7 @@ struct Trace {
   Vector3 start;
   Box box;  // the combined box of both surfaces
   const DepthBuffer* hidden_by;  // null: plotted over everything
+  std::vector<Vec3>* kept;       // not null: the points are kept here, not plotted
 };
 
 inline bool in_box(const Box& b, Real x, Real y, Real z) {
@@ -254,7 +255,9 @@ void solve_block(const Pass& pass, const Trace& trace, SolveBlock& b) {
 void plot_block(const Trace& trace, const SolveBlock& b) {
   for (int i = 0; i < b.count; ++i) {
     if (!b.plot[i]) continue;
-    if (trace.hidden_by)
+    if (trace.kept)
+      trace.kept->push_back(b.p[i]);
+    else if (trace.hidden_by)
       plot_point_hidden(*trace.hidden_by, b.p[i].x, b.p[i].y, b.p[i].z, getcolor());
     else
       plot_point(b.p[i].x, b.p[i].y, b.p[i].z);
@@ -299,7 +302,7 @@ namespace {
 
 void trace_curve(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, SurfaceFn s2_x, SurfaceFn s2_y, SurfaceFn s2_z,
                  Real u_min, Real u_max, Real v_min, Real v_max, Real start_a, Real start_b, Real start_c,
-                 const DepthBuffer* hidden_by) {
+                 const DepthBuffer* hidden_by, std::vector<Vec3>* kept) {
   const SurfacePair surfaces = {{s1_x, s1_y, s1_z}, {s2_x, s2_y, s2_z}};
   held = surfaces;
   Box b1, b2;
@@ -307,7 +310,7 @@ void trace_curve(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, SurfaceFn s2_x,
   surface_bounds(s2_x, s2_y, s2_z, u_min, u_max, v_min, v_max, b2);
   const Box box = {smaller(b1.x_min, b2.x_min), larger(b1.x_max, b2.x_max), smaller(b1.y_min, b2.y_min),
                    larger(b1.y_max, b2.y_max),  smaller(b1.z_min, b2.z_min), larger(b1.z_max, b2.z_max)};
-  const Trace trace = {surfaces, u_min, u_max, v_min, v_max, {start_a, start_b, start_c}, box, hidden_by};
+  const Trace trace = {surfaces, u_min, u_max, v_min, v_max, {start_a, start_b, start_c}, box, hidden_by, kept};
   // The residual families fix_u2, fix_u1, fix_v2 and fix_v1, in that order.
   trace_pass(Pass{false, false, false}, trace);
   trace_pass(Pass{false, true, false}, trace);
@@ -321,13 +324,20 @@ void trace_curve(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, SurfaceFn s2_x,
 void draw_intersection(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, SurfaceFn s2_x, SurfaceFn s2_y,
                        SurfaceFn s2_z, Real u_min, Real u_max, Real v_min, Real v_max, Real start_a,
                        Real start_b, Real start_c) {
-  trace_curve(s1_x, s1_y, s1_z, s2_x, s2_y, s2_z, u_min, u_max, v_min, v_max, start_a, start_b, start_c, nullptr);
+  trace_curve(s1_x, s1_y, s1_z, s2_x, s2_y, s2_z, u_min, u_max, v_min, v_max, start_a, start_b, start_c, nullptr, nullptr);
 }
 
 void draw_intersection_hidden(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, SurfaceFn s2_x, SurfaceFn s2_y,
                               SurfaceFn s2_z, Real u_min, Real u_max, Real v_min, Real v_max, Real start_a,
                               Real start_b, Real start_c, const DepthBuffer& depth) {
-  trace_curve(s1_x, s1_y, s1_z, s2_x, s2_y, s2_z, u_min, u_max, v_min, v_max, start_a, start_b, start_c, &depth);
+  trace_curve(s1_x, s1_y, s1_z, s2_x, s2_y, s2_z, u_min, u_max, v_min, v_max, start_a, start_b, start_c, &depth, nullptr);
+}
+
+void trace_intersection(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, SurfaceFn s2_x, SurfaceFn s2_y,
+                        SurfaceFn s2_z, Real u_min, Real u_max, Real v_min, Real v_max, Real start_a, Real start_b,
+                        Real start_c, std::vector<Vec3>& points) {
+  trace_curve(s1_x, s1_y, s1_z, s2_x, s2_y, s2_z, u_min, u_max, v_min, v_max, start_a, start_b, start_c, nullptr,
+              &points);
 }
 
 }  // namespace surfkit

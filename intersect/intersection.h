@@ -8,6 +8,8 @@
 #include <surfkit/view/real.h>
 #include <surfkit/view/view_state.h>
 
+#include <vector>
+
 namespace surfkit {
 
 // The tracer's solves: newton_solve's tolerance and step limit, and the largest
@@ -61,6 +63,12 @@ void draw_intersection(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, SurfaceFn
 void draw_intersection_hidden(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, SurfaceFn s2_x, SurfaceFn s2_y,
                               SurfaceFn s2_z, Real u_min, Real u_max, Real v_min, Real v_max, Real start_a,
                               Real start_b, Real start_c, const DepthBuffer& depth);
+// The points draw_intersection would plot, appended to `points` in the order it
+// plots them. They are world points, the same at every view: plot_point (or
+// plot_point_hidden with the current colour) of each in turn draws the curve.
+void trace_intersection(SurfaceFn s1_x, SurfaceFn s1_y, SurfaceFn s1_z, SurfaceFn s2_x, SurfaceFn s2_y,
+                        SurfaceFn s2_z, Real u_min, Real u_max, Real v_min, Real v_max, Real start_a, Real start_b,
+                        Real start_c, std::vector<Vec3>& points);
 
 }  // namespace surfkit
 

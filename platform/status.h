@@ -20,13 +20,22 @@ class [[nodiscard]] Status {
     s.message_ = reason.empty() ? std::string("failed") : std::move(reason);
     return s;
   }
+  // The failure of a drawing that was asked to stop (platform/interrupt.h)
+  // rather than one that went wrong: its message is "interrupted".
+  static Status interruption() {
+    Status s = failure("interrupted");
+    s.interrupted_ = true;
+    return s;
+  }
   bool ok() const { return !failed_; }
   explicit operator bool() const { return ok(); }
+  bool interrupted() const { return interrupted_; }
   // The reason of a failure, one line; "" for success.
   const std::string& message() const { return message_; }
 
  private:
   bool failed_ = false;
+  bool interrupted_ = false;
   std::string message_;
 };
 

@@ -60,8 +60,8 @@ void save_figure(const py::object& scene_argument, const py::object& output, con
   if (view.threads < 0 || view.threads > surfkit::render_thread_limit)
     raise(PyExc_ValueError, "save_figure: threads must be 0 (every CPU) or a count up to " +
                                 std::to_string(surfkit::render_thread_limit));
-  if (std::string fault = surfkit::apply_view_override(scene, view.view); !fault.empty())
-    raise(PyExc_ValueError, "save_figure: " + fault);
+  if (surfkit::Status laid = surfkit::apply_view_override(scene, view.view); !laid)
+    raise(PyExc_ValueError, "save_figure: " + laid.message());
   view.view = {};  // laid over the scene already
   surfkit::Status saved;
   bool bad_size = false;

@@ -251,20 +251,20 @@ Outcome load_and_draw(const SceneSource& source, const surfkit::ViewOverride& vi
                       const surfkit::RenderOptions& options, std::uint8_t* pixels) {
   surfkit::Scene scene;
   if (Outcome failed; !load(source, scene, failed)) return failed;
-  if (std::string fault = surfkit::apply_view_override(scene, view); !fault.empty())
-    return {PyExc_ValueError, "render: " + fault};
+  if (surfkit::Status laid = surfkit::apply_view_override(scene, view); !laid)
+    return {PyExc_ValueError, "render: " + laid.message()};
 
   // A fresh screen each time, as a program's start gives it; never a window.
   surfkit::set_window_allowed(false);
   int driver = surfkit::detect_driver, mode = 0;
   surfkit::initgraph(&driver, &mode, "");
-  const surfkit::SceneStatus drawn = surfkit::render_scene(scene, options);
+  const surfkit::Status drawn = surfkit::render_scene(scene, options);
   std::memcpy(pixels, surfkit::frame_pixels(), std::size_t{surfkit::frame_width} * surfkit::frame_height);
   surfkit::closegraph();
   // Drawing fails only on files: an output that cannot be written, a patch file
   // that cannot be made or read back.
-  if (drawn.interrupted) return {nullptr, "", true};
-  if (!drawn.ok) return {PyExc_OSError, drawn.message};
+  if (drawn.interrupted()) return {nullptr, "", true};
+  if (!drawn) return {PyExc_OSError, drawn.message()};
   return {};
 }
 

@@ -103,6 +103,12 @@ Real evaluate_formula(const Formula& formula, Real u, Real v);
 void bind_formula_slot(int slot, const Formula* formula);
 // The function of slot i, or null for a slot outside 0..kFormulaSlots-1.
 SurfaceFn formula_slot(int slot);
+// The quickest function for the formula bound to slot now, giving the bits of
+// formula_slot(slot): for the commonest one-instruction shapes (u, v*cos(u),
+// 3*sin(u)) a function made for the shape, for a native formula its own
+// function, else formula_slot(slot). It stands for this binding only: ask
+// again after binding the slot again. Null outside 0..kFormulaSlots-1.
+SurfaceFn bound_formula_function(int slot);
 
 }  // namespace surfkit
 

@@ -130,6 +130,74 @@ constexpr std::array<SurfaceFn, sizeof...(Slots)> make_slot_functions(std::integ
 constexpr std::array<SurfaceFn, kFormulaSlots> kSlotFunctions =
     make_slot_functions(std::make_integer_sequence<int, kFormulaSlots>());
 
+// ---- Functions made for one shape ---------------------------------------------
+// The commonest one-instruction formulas, each a function of its own with the
+// operation written out as in C++: no test of the code, no call through a
+// pointer. Only a constant needs its slot, to find the value.
+template <int X>
+Real variable_function(Real u, Real v) {
+  return X ? v : u;
+}
+template <Real (*F)(Real), int X>
+Real function_of_variable_function(Real u, Real v) {
+  return F(X ? v : u);
+}
+template <Real (*F)(Real), int X, int Y>
+Real variable_times_function(Real u, Real v) {
+  return (Y ? v : u) * F(X ? v : u);
+}
+template <int Slot>
+Real constant_function(Real, Real) {
+  return slot_bindings[Slot].only.value;
+}
+template <int Slot, Real (*F)(Real), int X>
+Real constant_times_function(Real u, Real v) {
+  return slot_bindings[Slot].only.value * F(X ? v : u);
+}
+
+// Indexed [function][x]: sin then cos, u then v.
+using ShapeTable = std::array<std::array<SurfaceFn, 2>, 2>;
+template <int Slot>
+constexpr ShapeTable constant_times_table() {
+  return {{{constant_times_function<Slot, memo_sin, 0>, constant_times_function<Slot, memo_sin, 1>},
+           {constant_times_function<Slot, memo_cos, 0>, constant_times_function<Slot, memo_cos, 1>}}};
+}
+template <int... Slots>
+constexpr std::array<ShapeTable, sizeof...(Slots)> make_constant_times(std::integer_sequence<int, Slots...>) {
+  return {constant_times_table<Slots>()...};
+}
+template <int... Slots>
+constexpr std::array<SurfaceFn, sizeof...(Slots)> make_constants(std::integer_sequence<int, Slots...>) {
+  return {constant_function<Slots>...};
+}
+constexpr std::array<ShapeTable, kFormulaSlots> kConstantTimes =
+    make_constant_times(std::make_integer_sequence<int, kFormulaSlots>());
+constexpr std::array<SurfaceFn, kFormulaSlots> kConstants =
+    make_constants(std::make_integer_sequence<int, kFormulaSlots>());
+constexpr ShapeTable kOfVariable = {{{function_of_variable_function<memo_sin, 0>, function_of_variable_function<memo_sin, 1>},
+                                     {function_of_variable_function<memo_cos, 0>, function_of_variable_function<memo_cos, 1>}}};
+// Indexed [function][x][y].
+constexpr std::array<ShapeTable, 2> kVariableTimes = {
+    {{{{variable_times_function<memo_sin, 0, 0>, variable_times_function<memo_sin, 0, 1>},
+       {variable_times_function<memo_sin, 1, 0>, variable_times_function<memo_sin, 1, 1>}}},
+     {{{variable_times_function<memo_cos, 0, 0>, variable_times_function<memo_cos, 0, 1>},
+       {variable_times_function<memo_cos, 1, 0>, variable_times_function<memo_cos, 1, 1>}}}}};
+
+// The shape function for slot's one instruction, or null when it has none.
+SurfaceFn shape_function(int slot, const FormulaOp& op) {
+  const int f = op.function == memo_sin ? 0 : op.function == memo_cos ? 1 : -1;
+  const int x = op.variable ? 1 : 0, y = op.second_variable ? 1 : 0;
+  switch (op.code) {
+    case FormulaCode::constant: return kConstants[static_cast<std::size_t>(slot)];
+    case FormulaCode::variable: return x ? variable_function<1> : variable_function<0>;
+    case FormulaCode::function_of_variable: return f < 0 ? nullptr : kOfVariable[f][x];
+    case FormulaCode::constant_times_function:
+      return f < 0 ? nullptr : kConstantTimes[static_cast<std::size_t>(slot)][f][x];
+    case FormulaCode::variable_times_function: return f < 0 ? nullptr : kVariableTimes[f][x][y];
+    default: return nullptr;
+  }
+}
+
 }  // namespace
 
 Real evaluate_formula(const Formula& formula, Real u, Real v) { return evaluate(formula, u, v); }
@@ -156,6 +224,16 @@ void bind_formula_slot(int slot, const Formula* formula) {
 SurfaceFn formula_slot(int slot) {
   if (slot < 0 || slot >= kFormulaSlots) return nullptr;
   return kSlotFunctions[slot];
+}
+
+SurfaceFn bound_formula_function(int slot) {
+  if (slot < 0 || slot >= kFormulaSlots) return nullptr;
+  const SlotBinding& binding = slot_bindings[static_cast<std::size_t>(slot)];
+  if (binding.formula && binding.formula->native) return binding.formula->native;
+  if (!binding.formula) {
+    if (const SurfaceFn shaped = shape_function(slot, binding.only)) return shaped;
+  }
+  return kSlotFunctions[static_cast<std::size_t>(slot)];
 }
 
 }  // namespace surfkit

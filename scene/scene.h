@@ -7,8 +7,8 @@
 //   std::vector<std::string> errors;
 //   if (!load_scene_file("twosurf.toml", {}, scene, errors)) ...print errors...
 //   initgraph(...);                       // headless or in a window: the caller's choice
-//   SceneStatus drawn = render_scene(scene, {});
-//   if (!drawn.ok) ...print drawn.message...
+//   Status drawn = render_scene(scene, {});
+//   if (!drawn) ...print drawn.message()...
 //
 // Every message is one line. Those of the reader say where, as
 // "FILE:LINE:COLUMN: what", or "FILE: what" where the text has no place.
@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include <surfkit/platform/status.h>
 #include <surfkit/platform/workers.h>
 #include <surfkit/scene/formula.h>
 #include <surfkit/scene/scene_animation.h>
@@ -191,8 +192,8 @@ struct Scene {
 };
 
 // A figure colour from its text, "#rrggbb" or a name, as a scene file takes it;
-// false with why (one line) when it is none.
-bool figure_color_named(const std::string& text, SceneColor& out, std::string& why);
+// a failure saying why (one line) when it is none.
+Status figure_color_named(const std::string& text, SceneColor& out);
 
 // A screen colour number (0 .. 15) as a figure shows it.
 SceneColor figure_color_of_word(Word color);
@@ -254,10 +255,10 @@ struct ViewOverride {
   bool has_camera = false;
   CameraKind camera = CameraKind::square;
 };
-// Lays view over scene.view; "" when done, else a one-line message and the
-// scene unchanged (a zero or non-finite direction, eye_distance equal to
-// plane_distance, a non-finite value).
-std::string apply_view_override(Scene& scene, const ViewOverride& view);
+// Lays view over scene.view; a failure leaves the scene unchanged (a zero or
+// non-finite direction, eye_distance equal to plane_distance, a non-finite
+// value).
+Status apply_view_override(Scene& scene, const ViewOverride& view);
 
 // ---- Drawing ------------------------------------------------------------------
 
@@ -307,34 +308,27 @@ struct RenderOptions {
   void* curve_report_context = nullptr;
 };
 
-struct SceneStatus {
-  bool ok = true;
-  std::string message;  // one line when !ok
-  // A drawing stop was requested (platform/interrupt.h): the render ended at
-  // the next item of its loops, wrote no [output] and removed the files it had
-  // made; message is "interrupted".
-  bool interrupted = false;
-};
-
 // Checks every output location first (nothing is drawn when one is unusable),
 // sets the current colour to 15 as graphics start-up leaves it, the view from
 // scene.view and setup_camera once, then draws the layers in order and writes
 // [output]. Graphics mode must be on; the screen is painted over, not cleared.
 // One render at a time per process: the view state, the screen and the
-// formula slots are process-wide.
-SceneStatus render_scene(const Scene& scene, const RenderOptions& options);
+// formula slots are process-wide. A drawing stop requested meanwhile
+// (platform/interrupt.h) ends it at the next item of its loops with
+// Status::interruption(): no [output] written, the files it had made removed.
+Status render_scene(const Scene& scene, const RenderOptions& options);
 
 // What render_scene checks before it draws, alone: the view, the layers'
-// surfaces, and every file the scene would write under options. "" when all
-// is well, else the first problem.
-std::string check_scene_outputs(const Scene& scene, const RenderOptions& options);
+// surfaces, and every file the scene would write under options; a failure
+// names the first problem.
+Status check_scene_outputs(const Scene& scene, const RenderOptions& options);
 
 // Whether a file could be written at path (a PNG, say) without drawing
 // anything: its directory exists and is writable, and path is not a directory
 // nor a file that may not be written. An existing device or FIFO passes only
 // with written_into (save_png writes into one; the toolkit's files replace
-// theirs). "" when it could, else a message.
-std::string check_output_file(const std::string& path, bool written_into = false);
+// theirs). A failure says why not.
+Status check_output_file(const std::string& path, bool written_into = false);
 
 }  // namespace surfkit
 

@@ -122,7 +122,7 @@ Status check_curve_file(const std::string& path) {
   if (path == "-") return {};
   if (!ends_with(path, ".csv") && !ends_with(path, ".json"))
     return Status::failure("cannot tell the curve file's format from '" + path + "': name it .csv or .json");
-  if (std::string problem = check_output_file(path); !problem.empty()) return Status::failure(problem);
+  if (Status usable = check_output_file(path); !usable) return usable;
   return {};
 }
 
@@ -172,7 +172,9 @@ std::set<std::pair<int, int>> layer_pixels(const Scene& scene, const SceneLayer&
   RenderOptions options;
   options.private_files = true;
   take_lit_pixels();
-  render_scene(alone, options);
+  // The layer writes no file: only a drawing stop ends it early, and then the
+  // pixels drawn so far are what there is to compare.
+  static_cast<void>(render_scene(alone, options));
   return take_lit_pixels();
 }
 

@@ -312,15 +312,14 @@ void compile_figure_layer(const SceneReader& r, const toml::table& t, const std:
   }
 }
 
-bool figure_color_named(const std::string& text, SceneColor& out, std::string& why) {
+Status figure_color_named(const std::string& text, SceneColor& out) {
   std::vector<std::string> errors;
   SceneReader reader;
   reader.name = "colour";
   reader.errors = &errors;
   const toml::value<std::string> node(text);
-  if (figure_color(reader, node, "color", out)) return true;
-  why = errors.empty() ? "unknown colour '" + text + "'" : errors.front();
-  return false;
+  if (figure_color(reader, node, "color", out)) return {};
+  return Status::failure(errors.empty() ? "unknown colour '" + text + "'" : errors.front());
 }
 
 }  // namespace surfkit

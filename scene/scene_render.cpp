@@ -20,6 +20,7 @@
 #include <surfkit/render/renderers.h>
 #include <surfkit/scene/scene.h>
 #include <surfkit/scene/scene_curve.h>
+#include <surfkit/scene/scene_reuse.h>
 #include <surfkit/scene/scene_values.h>
 #include <surfkit/view/axes.h>
 #include <surfkit/view/depth_buffer.h>
@@ -144,7 +145,7 @@ std::string check_named_file(const std::string& base, const char* extension, std
   char derived[file_name_capacity];
   derive_file_name(base.c_str(), extension, derived);
   derived_out = derived;
-  return check_output_file(derived_out);
+  return check_output_file(derived_out).message();
 }
 
 std::string check_outputs(const Scene& scene, const Places& places, bool private_files) {
@@ -172,8 +173,8 @@ std::string check_outputs(const Scene& scene, const Places& places, bool private
       return problem;
   }
   if (!scene.output.png.empty() && scene.output.png != "-") {
-    if (std::string problem = check_output_file(places.join_path(scene.output.png), true); !problem.empty())
-      return problem;
+    if (Status usable = check_output_file(places.join_path(scene.output.png), true); !usable)
+      return usable.message();
   }
   return "";
 }
@@ -198,7 +199,7 @@ void bind_surface(int first_slot, const SceneSurface& s, SurfaceFn f[3]) {
   const Formula* parts[3] = {&s.x, &s.y, &s.z};
   for (int i = 0; i < 3; ++i) {
     bind_formula_slot(first_slot + i, parts[i]);
-    f[i] = formula_slot(first_slot + i);
+    f[i] = bound_formula_function(first_slot + i);
   }
 }
 
@@ -207,7 +208,26 @@ void bind_surface(int first_slot, const SceneSurface& s, SurfaceFn f[3]) {
 struct SceneDrawing {
   Places places;
   DepthBuffer depth;
+  SceneReuse* reuse = nullptr;  // null: nothing kept from or for another render
 };
+
+// The layer's record in the reuse, kept by an earlier render when `kept`; null
+// without reuse.
+SceneReuse::Layer* reused_layer(const Scene& scene, std::size_t index, SceneDrawing& drawing) {
+  if (!drawing.reuse) return nullptr;
+  std::vector<SceneReuse::Layer>& layers = drawing.reuse->layers;
+  if (layers.size() != scene.layers.size()) layers.assign(scene.layers.size(), {});
+  return &layers[index];
+}
+
+void plot_points(const std::vector<Vec3>& points, const DepthBuffer* hidden_by) {
+  for (const Vec3& p : points) {
+    if (hidden_by)
+      plot_point_hidden(*hidden_by, p.x, p.y, p.z, getcolor());
+    else
+      plot_point(p.x, p.y, p.z);
+  }
+}
 
 // Whether a layer after index draws hidden or shaded, so that the shaded layer
 // at index must record its depth; a scene without one pays nothing for depth.
@@ -265,6 +285,7 @@ std::string draw_layer(const Scene& scene, std::size_t index, SceneDrawing& draw
   if (layer.kind != LayerKind::axes && layer.color != current_color) setcolor(layer.color);
   // Hidden only where a shaded layer has painted: else exactly the plain drawing.
   const DepthBuffer* hidden_by = layer.hidden && drawing.depth.painted ? &drawing.depth : nullptr;
+  SceneReuse::Layer* reused = reused_layer(scene, index, drawing);
 
   switch (layer.kind) {
     case LayerKind::shaded:
@@ -277,13 +298,27 @@ std::string draw_layer(const Scene& scene, std::size_t index, SceneDrawing& draw
       break;
     case LayerKind::intersection:
       if (!layer.has_start) {
-        const IntersectionCurve curve = search_layer_curve(scene, layer);
+        IntersectionCurve searched;
+        if (!reused || !reused->kept) searched = search_layer_curve(scene, layer);
+        if (reused && !reused->kept) {
+          reused->curve = std::move(searched);
+          reused->kept = !drawing_stop_requested();
+        }
+        const IntersectionCurve& curve = reused ? reused->curve : searched;
         if (hidden_by)
           plot_curve_hidden(curve, *hidden_by);
         else
           plot_curve(curve);
         if (options.curve_report)
           options.curve_report(curve_report_line(scene, layer, &curve), options.curve_report_context);
+      } else if (reused) {
+        if (!reused->kept) {
+          reused->points.clear();
+          trace_intersection(a[0], a[1], a[2], b[0], b[1], b[2], layer.u_min, layer.u_max, layer.v_min, layer.v_max,
+                             layer.start.x, layer.start.y, layer.start.z, reused->points);
+          reused->kept = !drawing_stop_requested();  // a stopped trace is cut short
+        }
+        plot_points(reused->points, hidden_by);
       } else if (hidden_by) {
         draw_intersection_hidden(a[0], a[1], a[2], b[0], b[1], b[2], layer.u_min, layer.u_max, layer.v_min,
                                  layer.v_max, layer.start.x, layer.start.y, layer.start.z, *hidden_by);
@@ -361,32 +396,33 @@ std::string draw_scene(const Scene& scene, SceneDrawing& drawing, const RenderOp
 
 }  // namespace
 
-std::string check_output_file(const std::string& path, bool written_into) {
-  if (path.empty()) return "no file name given";
+Status check_output_file(const std::string& path, bool written_into) {
+  if (path.empty()) return Status::failure("no file name given");
+  const auto refused = [&path](const std::string& why) {
+    return Status::failure("cannot write '" + path + "': " + why);
+  };
   const std::string dir = directory_of(path);
   struct stat st;
-  if (stat(dir.c_str(), &st) != 0)
-    return "cannot write '" + path + "': directory '" + dir + "': " + std::strerror(errno);
-  if (!S_ISDIR(st.st_mode)) return "cannot write '" + path + "': '" + dir + "' is not a directory";
-  if (access(dir.c_str(), W_OK | X_OK) != 0)
-    return "cannot write '" + path + "': directory '" + dir + "': " + std::strerror(errno);
+  if (stat(dir.c_str(), &st) != 0) return refused("directory '" + dir + "': " + std::strerror(errno));
+  if (!S_ISDIR(st.st_mode)) return refused("'" + dir + "' is not a directory");
+  if (access(dir.c_str(), W_OK | X_OK) != 0) return refused("directory '" + dir + "': " + std::strerror(errno));
   if (stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return "cannot write '" + path + "': it is a directory";
-    if (!S_ISREG(st.st_mode) && !written_into) return "cannot write '" + path + "': it is not a regular file";
-    if (access(path.c_str(), W_OK) != 0) return "cannot write '" + path + "': " + std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return refused("it is a directory");
+    if (!S_ISREG(st.st_mode) && !written_into) return refused("it is not a regular file");
+    if (access(path.c_str(), W_OK) != 0) return refused(std::strerror(errno));
   }
-  return "";
+  return {};
 }
 
-std::string apply_view_override(Scene& scene, const ViewOverride& view) {
+Status apply_view_override(Scene& scene, const ViewOverride& view) {
   SceneView next = scene.view;
   if (view.has_direction) next.direction = view.direction;
   if (view.has_scale) next.scale = view.scale;
   if (view.has_eye_distance) next.eye_distance = view.eye_distance;
   if (view.has_camera) next.camera = view.camera;
-  if (std::string problem = view_problem(next); !problem.empty()) return problem;
+  if (std::string problem = view_problem(next); !problem.empty()) return Status::failure(problem);
   scene.view = next;
-  return "";
+  return {};
 }
 
 namespace {
@@ -419,15 +455,18 @@ void remove_private_dir(const Places& places) {
 
 }  // namespace
 
-std::string check_scene_outputs(const Scene& scene, const RenderOptions& options) {
+Status check_scene_outputs(const Scene& scene, const RenderOptions& options) {
   Places places;
-  std::string problem = prepare(scene, options, places);
+  const std::string problem = prepare(scene, options, places);
   remove_private_dir(places);
-  return problem;
+  return problem.empty() ? Status() : Status::failure(problem);
 }
 
-SceneStatus render_scene(const Scene& scene, const RenderOptions& options) {
+namespace {
+
+Status render_with(const Scene& scene, const RenderOptions& options, SceneReuse* reuse) {
   SceneDrawing drawing;
+  drawing.reuse = reuse;
   std::string problem = prepare(scene, options, drawing.places);
   bool stopped = false;
   if (problem.empty()) {
@@ -441,7 +480,16 @@ SceneStatus render_scene(const Scene& scene, const RenderOptions& options) {
       for (const std::string& path : new_files) unlink(path.c_str());
   }
   remove_private_dir(drawing.places);
-  return {problem.empty(), problem, stopped};
+  if (stopped) return Status::interruption();
+  return problem.empty() ? Status() : Status::failure(problem);
+}
+
+}  // namespace
+
+Status render_scene(const Scene& scene, const RenderOptions& options) { return render_with(scene, options, nullptr); }
+
+Status render_scene(const Scene& scene, const RenderOptions& options, SceneReuse& reuse) {
+  return render_with(scene, options, &reuse);
 }
 
 }  // namespace surfkit

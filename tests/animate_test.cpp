@@ -368,8 +368,34 @@ TEST_F(AnimateCommand, SweptConstantMovesTheSurfaces) {
   EXPECT_EQ(gif.frames[2], rendered_screen(sphere, {"constants.h=2.5"}));
 }
 
+TEST_F(AnimateCommand, ScreenFramesSharingTheirCurvesAreTheFramesDrawnAlone) {
+  // twosurf with its cylinder's radius a constant: swept from 3 to 3, every frame
+  // is compiled and drawn from nothing; unswept, one drawing process (one thread)
+  // traces the curves once and draws every turned view from them.
+  std::string text = slurp(twosurf);
+  const std::size_t x = text.find("x = \"3*cos(u)\"");
+  ASSERT_NE(x, std::string::npos);
+  text.replace(x, 14, "x = \"r*cos(u)\"");
+  text = "[constants]\nr = 3\n\n" + text;
+  write_file("c.toml", std::vector<unsigned char>(text.begin(), text.end()));
+  const CommandRun shared = surfkit({"animate", "c.toml", "-o", "s.gif", "--frames", "4", "--threads", "1"});
+  ASSERT_EQ(shared.status, 0) << shared.err;
+  const CommandRun alone =
+      surfkit({"animate", "c.toml", "-o", "a.gif", "--frames", "4", "--threads", "1", "--sweep", "r=3:3"});
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  const DecodedGif s = decode_gif("s.gif"), a = decode_gif("a.gif");
+  ASSERT_EQ(s.frames.size(), 4u);
+  ASSERT_EQ(a.frames.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(s.frames[i], a.frames[i]) << "frame " << i;
+  EXPECT_NE(s.frames[3], s.frames[1]);
+}
+
 TEST_F(AnimateCommand, SameBytesOnEveryRunAndThreadCount) {
-  for (const char* format : {"gif", "webp"}) {
+  std::vector<const char*> formats = {"gif", "webp"};
+#ifdef SURFKIT_TEST_MP4
+  formats.push_back("mp4");  // x264 on a fixed count of threads of its own
+#endif
+  for (const char* format : formats) {
     std::vector<unsigned char> first;
     for (const char* threads : {"1", "3", "0"}) {
       const std::string out = std::string("a.") + format;
@@ -386,6 +412,27 @@ TEST_F(AnimateCommand, SameBytesOnEveryRunAndThreadCount) {
 #endif  // SURFKIT_TEST_GIF
 
 #ifdef SURFKIT_TEST_MP4
+// The types of a file's top-level boxes (ISO 14496-12: a 32-bit size, which 1 makes
+// a 64-bit one after the type and 0 stretches to the end, then four letters).
+std::vector<std::string> top_level_boxes(const std::string& path) {
+  const std::string file = slurp(path);
+  std::vector<std::string> types;
+  auto big_endian = [&](std::size_t at, int bytes) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = v << 8 | static_cast<unsigned char>(file[at + static_cast<std::size_t>(i)]);
+    return v;
+  };
+  for (std::size_t at = 0; at + 8 <= file.size();) {
+    std::uint64_t size = big_endian(at, 4);
+    types.push_back(file.substr(at + 4, 4));
+    if (size == 1 && at + 16 <= file.size()) size = big_endian(at + 8, 8);
+    if (size == 0) size = file.size() - at;
+    if (size < 8) break;
+    at += size;
+  }
+  return types;
+}
+
 TEST(AnimateMp4, H264FramesAtTheScreenSize) {
   ScratchDir dir;
   const CommandRun run = surfkit({"animate", twosurf, "-o", "t.mp4", "--frames", "6", "--fps", "12"});
@@ -409,6 +456,12 @@ TEST(AnimateMp4, H264FramesAtTheScreenSize) {
   EXPECT_EQ(packets, 6);
   EXPECT_NEAR(static_cast<double>(format->duration) / AV_TIME_BASE, 0.5, 0.01);  // 6 frames at 12 a second
   avformat_close_input(&format);
+  // The index before the frames, so that a browser plays it while it loads.
+  const std::vector<std::string> boxes = top_level_boxes("t.mp4");
+  const auto moov = std::find(boxes.begin(), boxes.end(), "moov"), mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+  ASSERT_NE(mdat, boxes.end()) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(boxes.front(), "ftyp");
+  EXPECT_LT(moov, mdat) << ::testing::PrintToString(boxes);
 }
 
 // The libraries a 64-bit ELF file names as needed (DT_NEEDED), read from its dynamic section.

@@ -44,8 +44,8 @@ class DepthBufferTest : public FileTest {
     int driver = detect_driver, mode = 0;
     initgraph(&driver, &mode, "");
     const Scene scene = load(text);
-    const SceneStatus status = render_scene(scene, {});
-    ASSERT_TRUE(status.ok) << status.message;
+    const Status status = render_scene(scene, {});
+    ASSERT_TRUE(status) << status.message();
   }
 };
 

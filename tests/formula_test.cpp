@@ -176,6 +176,16 @@ const ValueCase kValueCases[] = {
        return -(Real(2) * Real(2)) + real_abs(opaque(-3)) + std::floor(Real(-2.5)) + minimum(Real(1), Real(2)) +
               real_cos(opaque(0));
      }},
+    {"u+1+2", [](Real u, Real) { return u + Real(1) + Real(2); }},
+    {"1+2+u", [](Real u, Real) { return Real(1) + Real(2) + u; }},
+    {"u+v+u", [](Real u, Real v) { return u + v + u; }},
+    {"0.1+u+0.2", [](Real u, Real) { return Real(0.1) + u + Real(0.2); }},
+    {"2*3*u*v", [](Real u, Real v) { return Real(2) * Real(3) * u * v; }},
+    {"-pi*u", [](Real u, Real) { return opaque(-kPi) * u; }},
+    {"-2*cos(u)", [](Real u, Real) { return Real(-2) * real_cos(u); }},
+    {"pi/2*sin(v)", [](Real, Real v) { return kPi / Real(2) * real_sin(v); }},
+    {"cos(2*pi)*u", [](Real u, Real) { return real_cos(opaque(Real(2) * kPi)) * u; }},
+    {"sqrt(2)^3*u", [](Real u, Real) { return product(real_sqrt(opaque(2)), 3) * u; }},
     {"1/0", [](Real, Real) { return Real(1) / opaque(0); }},
     {"0/0*u", [](Real u, Real) { return Real(0) / opaque(0) * u; }},
 };
@@ -194,22 +204,29 @@ std::string bits(Real x) {
   return text;
 }
 
+// Through evaluate_formula, the slot's fixed function and the function made
+// for the binding, which each take their own path through the code.
 TEST(FormulaTest, ValuesEqualTheCppExpressionBitForBit) {
+  constexpr int slot = 7;
   for (const ValueCase& c : kValueCases) {
     SCOPED_TRACE(c.text);
     Formula formula;
     FormulaError error;
     ASSERT_TRUE(surfkit::compile_formula(c.text, kConstants, true, formula, error)) << error.message;
+    surfkit::bind_formula_slot(slot, &formula);
+    const surfkit::SurfaceFn fixed = surfkit::formula_slot(slot), bound = surfkit::bound_formula_function(slot);
     for (Real u : kArguments) {
       for (Real v : kArguments) {
-        Real want = c.want(opaque(u), opaque(v));
-        Real got = surfkit::evaluate_formula(formula, u, v);
-        if (std::memcmp(&want, &got, 10) != 0)
-          ADD_FAILURE() << "at u = " << bits(u) << ", v = " << bits(v) << ": got " << bits(got) << ", want "
-                        << bits(want);
+        const Real want = c.want(opaque(u), opaque(v));
+        const Real got[3] = {surfkit::evaluate_formula(formula, u, v), fixed(u, v), bound(u, v)};
+        for (int path = 0; path < 3; ++path)
+          if (std::memcmp(&want, &got[path], 10) != 0)
+            ADD_FAILURE() << "path " << path << " at u = " << bits(u) << ", v = " << bits(v) << ": got "
+                          << bits(got[path]) << ", want " << bits(want);
       }
     }
   }
+  surfkit::bind_formula_slot(slot, nullptr);
 }
 
 // A constant formula (no u or v) is compiled where the scene wants one number.
@@ -412,6 +429,23 @@ TEST(FormulaTest, SlotsEvaluateTheirBoundFormula) {
   EXPECT_TRUE(std::isnan(b(Real(0.5), 9)));
   EXPECT_EQ(Real(9) - Real(0.5), a(Real(0.5), 9));
   surfkit::bind_formula_slot(3, nullptr);
+
+  // A binding's own function: a constant keeps to its slot, a native formula is its function.
+  Formula two, three;
+  ASSERT_TRUE(surfkit::compile_formula("2", {}, true, two, error));
+  ASSERT_TRUE(surfkit::compile_formula("3", {}, true, three, error));
+  surfkit::bind_formula_slot(3, &two);
+  surfkit::bind_formula_slot(10, &three);
+  EXPECT_EQ(Real(2), surfkit::bound_formula_function(3)(0, 0));
+  EXPECT_EQ(Real(3), surfkit::bound_formula_function(10)(0, 0));
+  const Formula native = surfkit::native_formula(+[](Real u, Real v) { return u - v; });
+  surfkit::bind_formula_slot(3, &native);
+  EXPECT_EQ(native.native, surfkit::bound_formula_function(3));
+  surfkit::bind_formula_slot(3, nullptr);
+  surfkit::bind_formula_slot(10, nullptr);
+  EXPECT_TRUE(std::isnan(surfkit::bound_formula_function(3)(0, 0)));
+  EXPECT_EQ(nullptr, surfkit::bound_formula_function(-1));
+  EXPECT_EQ(nullptr, surfkit::bound_formula_function(surfkit::kFormulaSlots));
 
   // Every slot is a function of its own; outside the table there is none.
   for (int i = 0; i < surfkit::kFormulaSlots; ++i)

@@ -60,7 +60,7 @@ TEST_F(SceneRenderTest, ALayersCentreIsItsOwn) {
                            "[[layers]]\nkind = \"point\"\ncolor = \"red\"\n"
                            "[[layers]]\nkind = \"point\"\ncolor = \"green\"\ncenter = [400, 300]\n"
                            "[[layers]]\nkind = \"point\"\ncolor = \"blue\"\nx = 0\n");
-  ASSERT_TRUE(render_scene(scene, {}).ok);
+  ASSERT_TRUE(render_scene(scene, {}));
   EXPECT_EQ(getpixel(400, 300), 2);
   EXPECT_EQ(getpixel(100, 50), 1) << "the third layer is back at the view's centre, over the first";
 }
@@ -78,7 +78,7 @@ TEST_F(SceneRenderTest, EveryRenderStartsInColour15) {
     int driver = detect_driver, mode = 0;
     initgraph(&driver, &mode, "");
     setcolor(3);
-    ASSERT_TRUE(render_scene(scene, {}).ok);
+    ASSERT_TRUE(render_scene(scene, {}));
     EXPECT_EQ(getpixel(30, 30), 15);
     const Word origin = getpixel(320, 240);
     EXPECT_TRUE(origin == 4 || origin == 9) << "the axes of length 0, perhaps under a label: " << origin;
@@ -89,24 +89,24 @@ TEST_F(SceneRenderTest, EveryRenderStartsInColour15) {
 TEST_F(SceneRenderTest, FilesGoToTheCurrentOrTheOutputDirectory) {
   const Scene scene = load(surface_s + "[[layers]]\nkind = \"shaded\"\nsurface = \"s\"\nfiles = \"PIC.X\"\n"
                                        "steps = [2, 2]\n[output]\nimage = \"PIC\"\npng = \"pic.png\"\n");
-  ASSERT_TRUE(render_scene(scene, {}).ok);
+  ASSERT_TRUE(render_scene(scene, {}));
   EXPECT_EQ(directory_names(), (std::vector<std::string>{"PIC.CFG", "PIC.DAT", "PIC.IMG", "pic.png"}));
   EXPECT_EQ(file_size("PIC.DAT"), 2 * 2 * 38);
 
   mkdir("out", 0755);
   RenderOptions options;
   options.output_dir = "./out/";
-  const SceneStatus drawn = render_scene(scene, options);
-  ASSERT_TRUE(drawn.ok) << drawn.message;
+  const Status drawn = render_scene(scene, options);
+  ASSERT_TRUE(drawn) << drawn.message();
   EXPECT_EQ(directory_names("out"), (std::vector<std::string>{"PIC.CFG", "PIC.DAT", "PIC.IMG", "pic.png"}));
 
   options.output_dir = "missing";
-  EXPECT_FALSE(render_scene(scene, options).ok);
+  EXPECT_FALSE(render_scene(scene, options));
   mkdir("a.b", 0755);
   options.output_dir = "a.b";
-  const SceneStatus refused = render_scene(scene, options);
-  EXPECT_FALSE(refused.ok);
-  EXPECT_NE(refused.message.find("'.'"), std::string::npos) << refused.message;
+  const Status refused = render_scene(scene, options);
+  EXPECT_FALSE(refused);
+  EXPECT_NE(refused.message().find("'.'"), std::string::npos) << refused.message();
   EXPECT_EQ(directory_names("a.b"), std::vector<std::string>{});
 }
 
@@ -115,7 +115,7 @@ TEST_F(SceneRenderTest, FilesGoToTheCurrentOrTheOutputDirectory) {
 TEST_F(SceneRenderTest, PrivateFilesLeaveNothingBehind) {
   mkdir("tmp", 0755);
   const std::string tmp = dir.path() + "/tmp";
-  SceneStatus drawn;
+  Status drawn;
   {
     const surfkit_test::ScopedTmpdir private_base(tmp);
     const Scene scene = load(surface_s + "[[layers]]\nkind = \"shaded\"\nsurface = \"s\"\nfiles = \"sub/PIC\"\n"
@@ -125,7 +125,7 @@ TEST_F(SceneRenderTest, PrivateFilesLeaveNothingBehind) {
     options.private_files = true;
     drawn = render_scene(scene, options);
   }
-  ASSERT_TRUE(drawn.ok) << drawn.message;
+  ASSERT_TRUE(drawn) << drawn.message();
   EXPECT_EQ(directory_names(), std::vector<std::string>{"tmp"});
   EXPECT_EQ(directory_names("tmp"), std::vector<std::string>{});
   EXPECT_GT(pixels_of(4), 0) << "the picture is drawn all the same";
@@ -136,7 +136,7 @@ TEST_F(SceneRenderTest, PrivateFilesLeaveNothingBehind) {
 TEST_F(SceneRenderTest, PrivateFilesPassOverATmpdirTooLongForTheirNames) {
   const std::string tmp = dir.path() + "/" + std::string(70, 't');
   mkdir(tmp.c_str(), 0755);
-  SceneStatus drawn;
+  Status drawn;
   {
     const surfkit_test::ScopedTmpdir private_base(tmp);
     const Scene scene = load(surface_s + "[[layers]]\nkind = \"shaded\"\nsurface = \"s\"\nfiles = \"PIC\"\n"
@@ -145,7 +145,7 @@ TEST_F(SceneRenderTest, PrivateFilesPassOverATmpdirTooLongForTheirNames) {
     options.private_files = true;
     drawn = render_scene(scene, options);
   }
-  ASSERT_TRUE(drawn.ok) << drawn.message;
+  ASSERT_TRUE(drawn) << drawn.message();
   EXPECT_EQ(directory_names(tmp), std::vector<std::string>{});
   EXPECT_GT(pixels_of(4), 0) << "the picture is drawn all the same";
 }
@@ -159,11 +159,11 @@ TEST_F(SceneRenderTest, NothingIsDrawnWhenAnOutputIsUnusable) {
   for (const std::string& output : outputs) {
     SCOPED_TRACE(output);
     const Scene scene = load(along_x + surface_s + layer + "[output]\n" + output + "\n");
-    const SceneStatus drawn = render_scene(scene, {});
-    EXPECT_FALSE(drawn.ok);
-    EXPECT_EQ(drawn.message.find('\n'), std::string::npos);
+    const Status drawn = render_scene(scene, {});
+    EXPECT_FALSE(drawn);
+    EXPECT_EQ(drawn.message().find('\n'), std::string::npos);
     EXPECT_EQ(getpixel(320, 240), 0) << "nothing drawn";
-    EXPECT_EQ(check_scene_outputs(scene, {}), drawn.message);
+    EXPECT_EQ(check_scene_outputs(scene, {}).message(), drawn.message());
   }
   EXPECT_EQ(directory_names(), (std::vector<std::string>{"IMG.IMG", "file"}));
 }
@@ -173,7 +173,7 @@ TEST_F(SceneRenderTest, TheWorkerSettingIsRestored) {
   set_worker_threads(3);
   RenderOptions options;
   options.threads = 1;
-  EXPECT_TRUE(render_scene(scene, options).ok);
+  EXPECT_TRUE(render_scene(scene, options));
   EXPECT_EQ(worker_threads(), 3);
   set_worker_threads(1);
 }
@@ -183,7 +183,7 @@ TEST_F(SceneRenderTest, AViewOverrideReplacesOnlyWhatItNames) {
   ViewOverride view;
   view.has_direction = true;
   view.direction = {0, 0, 2};
-  ASSERT_EQ(apply_view_override(scene, view), "");
+  ASSERT_TRUE(apply_view_override(scene, view));
   EXPECT_EQ(scene.view.direction.z, 2);
   EXPECT_EQ(scene.view.scale, 7);
 
@@ -193,7 +193,7 @@ TEST_F(SceneRenderTest, AViewOverrideReplacesOnlyWhatItNames) {
       {false, {}, false, 0, true, 2000},  // the plane's distance
   };
   for (const ViewOverride& v : unusable) {
-    EXPECT_NE(apply_view_override(scene, v), "");
+    EXPECT_FALSE(apply_view_override(scene, v));
     EXPECT_EQ(scene.view.direction.z, 2) << "left as it was";
     EXPECT_EQ(scene.view.scale, 7);
     EXPECT_EQ(scene.view.eye_distance, 10000);
@@ -209,12 +209,12 @@ TEST_F(SceneRenderTest, CheckOutputFile) {
   };
   const Row rows[] = {{"new.png", true}, {"f", true},        {"d/new.png", true}, {"d", false},
                       {"f/x.png", false}, {"no/x.png", false}, {"", false}};
-  for (const Row& row : rows) EXPECT_EQ(check_output_file(row.path).empty(), row.usable) << row.path;
+  for (const Row& row : rows) EXPECT_EQ(check_output_file(row.path).ok(), row.usable) << row.path;
   // A FIFO is written into by the PNG writer, never replaced by the toolkit's files.
   ASSERT_EQ(mkfifo("fifo", 0600), 0);
-  EXPECT_NE(check_output_file("fifo"), "");
-  EXPECT_EQ(check_output_file("fifo", true), "");
-  EXPECT_NE(check_output_file("d", true), "") << "a directory is never written into";
+  EXPECT_FALSE(check_output_file("fifo"));
+  EXPECT_TRUE(check_output_file("fifo", true));
+  EXPECT_FALSE(check_output_file("d", true)) << "a directory is never written into";
 }
 
 // A scene's PNG may go to a FIFO, as save_png writes into one: the whole PNG
@@ -224,13 +224,13 @@ TEST_F(SceneRenderTest, PngIntoAFifo) {
   std::vector<unsigned char> got;
   std::thread reader([&] { got = read_file("out.png"); });
   const Scene scene = load("[[layers]]\nkind = \"point\"\ncolor = 4\n[output]\npng = \"out.png\"\n");
-  const SceneStatus drawn = render_scene(scene, RenderOptions{});
-  if (!drawn.ok) {
+  const Status drawn = render_scene(scene, RenderOptions{});
+  if (!drawn) {
     const int unblock = open("out.png", O_WRONLY);  // the reader waits for a writer
     if (unblock >= 0) close(unblock);
   }
   reader.join();
-  ASSERT_TRUE(drawn.ok) << drawn.message;
+  ASSERT_TRUE(drawn) << drawn.message();
   const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   ASSERT_GT(got.size(), sizeof signature);
   EXPECT_EQ(std::memcmp(got.data(), signature, sizeof signature), 0);

@@ -13,7 +13,7 @@
 
 #include <surfkit/scene/scene.h>
 #include "support/fixtures.h"
-#include "tools/show_view.h"
+#include "tools/show/show_view.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // image tool's actions. Quiet on success; each error one line on standard
 // error, prefixed "surfkit: ". Exit status 0 done, 1 a failure while running,
 // 2 a wrong command line or a faulty scene.
-#include "tools/command.h"
+#include "tools/common/command.h"
 
 using namespace surfkit_command;
 

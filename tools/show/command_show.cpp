@@ -1,7 +1,7 @@
 // command_show.cpp: surfkit show SCENE.toml: the scene in a window, turned and
-// zoomed with the mouse and the keys (tools/show_loop.h), every change drawn whole
+// zoomed with the mouse and the keys (tools/show/show_loop.h), every change drawn whole
 // from the scene's layers: a screen scene on the 640x480 screen, a figure scene
-// as a figure at the window's size (tools/show_picture.h). Where no window can be
+// as a figure at the window's size (tools/show/show_picture.h). Where no window can be
 // opened the scene is drawn headless and a key awaited. Only s writes files where
 // the user is: the screen's shaded layers' files go to a private directory.
 #include <cerrno>
@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include <surfkit/platform/graphics.h>
-#include "tools/command.h"
-#include "tools/show_loop.h"
-#include "tools/show_picture.h"
+#include "tools/common/command.h"
+#include "tools/show/show_loop.h"
+#include "tools/show/show_picture.h"
 
 namespace surfkit_command {
 
@@ -30,10 +30,8 @@ Subcommand add_show_command(CLI::App& surfkit) {
       "5 degrees, wheel or +/- zoom, Page Up/Down move the eye, Home or r restore, s saves NAME-N.png/.toml "
       "here (a screen scene also NAME-N.IMG), q or Escape ends");
   app->add_option("scene", options->scene, "The scene file (TOML)")->required();
-  app->add_option("--set", options->sets, "Override a value by its TOML key path, as in view.scale=30 (repeatable)")
-      ->expected(1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app->add_option("--view", options->view, "Lay the [view] table of this file over the scene's");
+  add_set_option(app, options->sets);
+  add_view_option(app, options->view);
   app->add_option("--threads", options->threads, "Worker threads (default 0: every CPU the process may use)")
       ->check(thread_count());
   app->add_option("--frame-log", options->frame_log, "Append a line per frame drawn (its view and time) to FILE");
@@ -44,8 +42,8 @@ Subcommand add_show_command(CLI::App& surfkit) {
             surfkit::RenderOptions render;
             render.private_files = true;
             render.threads = options->threads;
-            if (const std::string problem = surfkit::check_scene_outputs(scene, render); !problem.empty())
-              return complain(exit_usage, problem);
+            if (const surfkit::Status usable = surfkit::check_scene_outputs(scene, render); !usable)
+              return complain(exit_usage, usable.message());
             ShowSession session;
             if (!options->frame_log.empty()) {
               session.frame_log = std::fopen(options->frame_log.c_str(), "a");
@@ -65,10 +63,10 @@ Subcommand add_show_command(CLI::App& surfkit) {
               picture.draw = [&](const ShownView& view, FrameQuality) -> DrawnFrame {
                 start_graphics(true);  // a cleared screen; an open window stays open
                 scene.view = own;
-                if (std::string problem = surfkit::apply_view_override(scene, view_override(view)); !problem.empty())
-                  return {problem};
-                const surfkit::SceneStatus drawn = surfkit::render_scene(scene, render);
-                return {drawn.ok ? std::string() : drawn.message};
+                if (surfkit::Status laid = surfkit::apply_view_override(scene, view_override(view)); !laid)
+                  return {laid.message()};
+                const surfkit::Status drawn = surfkit::render_scene(scene, render);
+                return {drawn.message()};
               };
               picture.save = save_screen_picture;
             }

@@ -1,5 +1,5 @@
 // picture.cpp: reading an image file for surfimg and painting it.
-#include "tools/picture.h"
+#include "tools/picture/picture.h"
 
 #include <cerrno>
 #include <cstdio>

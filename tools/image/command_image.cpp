@@ -1,7 +1,7 @@
 // command_image.cpp: surfkit png IMAGE OUT.png and surfkit show-image IMAGE,
 // the image tool's two actions.
-#include "tools/command.h"
-#include "tools/picture_actions.h"
+#include "tools/common/command.h"
+#include "tools/picture/picture_actions.h"
 
 namespace surfkit_command {
 

@@ -12,7 +12,7 @@
 #include <surfkit/figure/figure.h>
 #include <surfkit/vector/vector_figure.h>
 #include <surfkit/platform/graphics.h>
-#include "tools/command.h"
+#include "tools/common/command.h"
 
 namespace surfkit_command {
 
@@ -89,8 +89,8 @@ int run_figure(const Options& options, surfkit::Scene& scene) {
     return complain(exit_usage, "--size must be WIDTHxHEIGHT, each from 16 to 8192, not '" + options.size + "'");
   if (options.scale != 0) return complain(exit_usage, "--scale enlarges the screen's pixels; a figure takes --size");
   if (!scene.output.png.empty())
-    if (std::string problem = surfkit::check_output_file(scene.output.png, true); !problem.empty())
-      return complain(exit_usage, problem);
+    if (surfkit::Status usable = surfkit::check_output_file(scene.output.png, true); !usable)
+      return complain(exit_usage, usable.message());
   surfkit::FigureModel model;
   if (surfkit::Status s = surfkit::build_figure_model(scene, view, model); !s) return complain(exit_failed, s.message());
   if (!options.quiet)
@@ -126,11 +126,11 @@ int run(const Options& options) {
   render.threads = options.threads;
   render.inputs = {{options.scene, "the scene file"}};
   if (!options.view.empty()) render.inputs.push_back({options.view, "the view file"});
-  if (std::string problem = surfkit::check_scene_outputs(scene, render); !problem.empty())
-    return complain(exit_usage, problem);
+  if (surfkit::Status usable = surfkit::check_scene_outputs(scene, render); !usable)
+    return complain(exit_usage, usable.message());
 
   start_graphics(false);
-  surfkit::SceneStatus drawn;
+  surfkit::Status drawn;
   {
     ProgressLine progress;
     render.progress = ProgressLine::on_layer;
@@ -139,7 +139,7 @@ int run(const Options& options) {
     drawn = surfkit::render_scene(scene, render);
   }
   surfkit::closegraph();
-  return drawn.ok ? exit_done : complain(exit_failed, drawn.message);
+  return drawn ? exit_done : complain(exit_failed, drawn.message());
 }
 
 }  // namespace
@@ -154,12 +154,10 @@ Subcommand add_render_command(CLI::App& surfkit) {
   app->add_option("--scale", options->scale,
                   "Enlarge each pixel of the PNG to N x N (1 to " + std::to_string(surfkit::png_scale_limit) + ")")
       ->check(CLI::Range(1, surfkit::png_scale_limit));
-  app->add_option("--set", options->sets, "Override a value by its TOML key path, as in view.scale=30 (repeatable)")
-      ->expected(1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  add_set_option(app, options->sets);
   app->add_option("--threads", options->threads, "Worker threads (default 0: every CPU the process may use)")
       ->check(thread_count());
-  app->add_option("--view", options->view, "Lay the [view] table of this file over the scene's");
+  add_view_option(app, options->view);
   app->add_option("--size", options->size, "A figure's size as WIDTHxHEIGHT (16 to 8192 each)");
   app->add_flag("-q,--quiet", options->quiet, "Print no account of the intersection layers on standard error");
   return {app, [options] { return run(*options); }};

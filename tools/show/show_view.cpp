@@ -1,5 +1,5 @@
 // show_view.cpp: turning, zooming and writing out the interactive show's view.
-#include "tools/show_view.h"
+#include "tools/show/show_view.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tools/picture_actions.h"
+#include "tools/picture/picture_actions.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // picture_actions.cpp: an image file written as a PNG or shown in a window.
-#include "tools/picture_actions.h"
+#include "tools/picture/picture_actions.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
 #include <surfkit/platform/graphics.h>
-#include "tools/picture.h"
+#include "tools/picture/picture.h"
 
 namespace surfimg {
 

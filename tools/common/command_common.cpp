@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include <surfkit/platform/graphics.h>
-#include "tools/command.h"
+#include "tools/common/command.h"
 
 namespace surfkit_command {
 
@@ -38,6 +38,16 @@ bool parse_figure_size(const std::string& text, int& width, int& height) {
 
 CLI::Validator thread_count() {
   return CLI::Range(0, surfkit::render_thread_limit).description("0 (every CPU the process may use) or a count");
+}
+
+void add_set_option(CLI::App* app, std::vector<std::string>& sets) {
+  app->add_option("--set", sets, "Override a value by its TOML key path, as in view.scale=30 (repeatable)")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+void add_view_option(CLI::App* app, std::string& view) {
+  app->add_option("--view", view, "Lay the [view] table of this file over the scene's");
 }
 
 }  // namespace surfkit_command
