@@ -56,7 +56,7 @@ bool read_all(int fd, void* data, std::size_t count) {
   return true;
 }
 
-// ---- The kept curves, sent from the first drawing process to the others -----
+// ---- The kept curves and meshes, sent from the first drawing process to the others
 // Their own bytes: the processes are copies of one program on one machine.
 template <class T>
 void put(std::vector<unsigned char>& out, const T* values, std::size_t count) {
@@ -77,9 +77,11 @@ std::vector<unsigned char> pack_reuse(const SceneReuse& reuse) {
   const std::uint64_t layers = reuse.layers.size();
   put(out, &layers, 1);
   for (const SceneReuse::Layer& l : reuse.layers) {
-    const std::uint64_t head[3] = {l.kept, l.points.size(), l.curve.branches.size()};
-    put(out, head, 3);
+    const std::uint64_t head[4] = {l.kept, l.points.size(), l.curve.branches.size(), l.mesh.points.size()};
+    put(out, head, 4);
     put(out, l.points.data(), l.points.size());
+    put(out, l.mesh.points.data(), l.mesh.points.size());
+    put(out, l.mesh.starts.data(), l.mesh.starts.size());
     for (const CurveBranch& b : l.curve.branches) {
       const std::uint64_t branch[2] = {b.closed, b.points.size()};
       put(out, branch, 2);
@@ -95,12 +97,16 @@ bool unpack_reuse(const std::vector<unsigned char>& in, SceneReuse& reuse) {
   if (!take(in, at, &layers, 1) || layers > in.size()) return false;
   reuse.layers.assign(layers, {});
   for (SceneReuse::Layer& l : reuse.layers) {
-    std::uint64_t head[3];
-    if (!take(in, at, head, 3) || head[1] > in.size() || head[2] > in.size()) return false;
+    std::uint64_t head[4];
+    if (!take(in, at, head, 4) || head[1] > in.size() || head[2] > in.size() || head[3] > in.size()) return false;
     l.kept = head[0] != 0;
     l.points.resize(head[1]);
     l.curve.branches.resize(head[2]);
-    if (!take(in, at, l.points.data(), l.points.size())) return false;
+    l.mesh.points.resize(head[3]);
+    l.mesh.starts.resize(head[3]);
+    if (!take(in, at, l.points.data(), l.points.size()) || !take(in, at, l.mesh.points.data(), l.mesh.points.size()) ||
+        !take(in, at, l.mesh.starts.data(), l.mesh.starts.size()))
+      return false;
     for (CurveBranch& b : l.curve.branches) {
       std::uint64_t branch[2];
       if (!take(in, at, branch, 2) || branch[1] > in.size()) return false;
@@ -112,11 +118,11 @@ bool unpack_reuse(const std::vector<unsigned char>& in, SceneReuse& reuse) {
   return at == in.size();
 }
 
-// Whether frames may share their curves: none is swept, and there is a curve.
+// Whether frames may share their curves and meshes: none is swept, and there is one.
 bool curves_shared(const Scene& base) {
   if (!base.animation.sweeps.empty()) return false;
   for (const SceneLayer& layer : base.layers)
-    if (layer.kind == LayerKind::intersection) return true;
+    if (layer.kind == LayerKind::intersection || layer.kind == LayerKind::wire) return true;
   return false;
 }
 
