@@ -17,6 +17,19 @@ namespace {
 // How many frames may wait drawn, or be drawn, for each drawing at once.
 constexpr int frames_ahead_per_worker = 2;
 
+// A figure frame being drawn, or waiting drawn, takes about this many bytes a
+// pixel (measured at 1280 x 960: its RGB, the rasteriser's buffers and the
+// triangles), and all of them together at most about frame_memory_budget: a
+// large figure on many CPUs draws fewer frames at once, each on more threads.
+constexpr double figure_bytes_per_pixel = 24;
+constexpr double frame_memory_budget = 256.0 * 1024 * 1024;
+
+// Figure frames drawn at once: one per thread, as many as the budget holds.
+int figure_frames_at_once(int workers, int width, int height) {
+  const double frame = figure_bytes_per_pixel * width * height * frames_ahead_per_worker;
+  return std::clamp(static_cast<int>(frame_memory_budget / frame), 1, workers);
+}
+
 std::unique_ptr<FrameEncoder> make_encoder(AnimationFormat format, const EncoderSetup& setup, Status& status) {
   switch (format) {
     case AnimationFormat::gif:
@@ -49,7 +62,9 @@ Status animate_scene(const AnimationSource& source, const AnimateOptions& option
   // Frame 0 first: a scene that cannot be drawn fails here, before any file or process.
   Scene first;
   if (Status s = animation_frame_scene(source, base, 0, first); !s) return s;
-  if (Status usable = check_scene_outputs(first, RenderOptions{"", true}); !usable) return usable;
+  RenderOptions private_drawing;
+  private_drawing.private_files = true;
+  if (Status usable = check_scene_outputs(first, private_drawing); !usable) return usable;
 
   const int frames = base.animation.frames;
   const int threads = options.threads > 0 ? options.threads : hardware_threads();
@@ -72,6 +87,7 @@ Status animate_scene(const AnimationSource& source, const AnimateOptions& option
   setup.frames = frames;
   setup.fps = static_cast<double>(base.animation.fps);
   setup.dither = options.dither;
+  setup.threads = threads;
   setup.out = out;
   Status status;
   std::unique_ptr<FrameEncoder> encoder = make_encoder(format, setup, status);
@@ -82,8 +98,12 @@ Status animate_scene(const AnimationSource& source, const AnimateOptions& option
       if (s && options.progress) options.progress(++done, frames, options.progress_context);
       return s;
     };
-    const int window = frames_ahead_per_worker * workers;
-    status = figure ? draw_figure_frames(source, base, threads, window, options, use) : screen.run(window, options, use);
+    if (figure) {
+      const int at_once = figure_frames_at_once(workers, setup.width, setup.height);
+      status = draw_figure_frames(source, base, threads, at_once, frames_ahead_per_worker * at_once, options, use);
+    } else {
+      status = screen.run(frames_ahead_per_worker * workers, options, use);
+    }
     if (status) status = encoder->finish();
     encoder.reset();
   }

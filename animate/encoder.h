@@ -26,6 +26,7 @@ struct EncoderSetup {
   int frames = 0;
   double fps = 24;
   bool dither = false;
+  int threads = 1;  // threads an encoder may use of its own, at least 1
   FileStream* out = nullptr;  // seekable, at its start; the caller's to close
 };
 
@@ -40,7 +41,14 @@ class FrameEncoder {
 // nullptr with why in status when the encoder cannot start.
 std::unique_ptr<FrameEncoder> make_gif_encoder(const EncoderSetup& setup, Status& status);
 std::unique_ptr<FrameEncoder> make_mp4_encoder(const EncoderSetup& setup, Status& status);
-std::unique_ptr<FrameEncoder> make_webp_encoder(const EncoderSetup& setup, Status& status);
+// A lossless WebP's effort, libwebp's method (0 .. 6) and quality (0 .. 100):
+// the animations take the quickest; bench/webp_bench weighs it against others.
+struct WebpEffort {
+  int method = 0;
+  float quality = 0;
+};
+std::unique_ptr<FrameEncoder> make_webp_encoder(const EncoderSetup& setup, Status& status,
+                                                WebpEffort lossless = WebpEffort{});
 
 // The screen's colours as RGB, for the encoders that take no palette.
 void indexed_to_rgb(const AnimationFrame& frame, std::vector<std::uint8_t>& rgb);

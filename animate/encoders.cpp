@@ -77,7 +77,7 @@ std::unique_ptr<FrameEncoder> make_mp4_encoder(const EncoderSetup&, Status& stat
 }
 #endif
 #if !SURFKIT_ANIMATE_WEBP
-std::unique_ptr<FrameEncoder> make_webp_encoder(const EncoderSetup&, Status& status) {
+std::unique_ptr<FrameEncoder> make_webp_encoder(const EncoderSetup&, Status& status, WebpEffort) {
   status = Status::failure("this surfkit was built without WebP (libwebp)");
   return nullptr;
 }

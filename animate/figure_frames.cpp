@@ -1,6 +1,7 @@
 // figure_frames.cpp: a figure scene's frames, drawn by render_figure (which
 // keeps no process-wide state) on threads of this process, each frame on one
-// thread unless there are fewer frames than threads.
+// thread unless there are fewer frames than threads, or fewer than threads may
+// be drawn at once for their memory (then each frame on several).
 //
 // Without sweeps the frames differ in their view alone: the surfaces' grids and
 // the searched curves (figure_world.h) are made once and read by every frame.
@@ -61,11 +62,10 @@ void animation_figure_size(const Scene& scene, int& width, int& height) {
   height = f.height;
 }
 
-Status draw_figure_frames(const AnimationSource& source, const Scene& base, int threads, int window,
+Status draw_figure_frames(const AnimationSource& source, const Scene& base, int threads, int at_once, int window,
                           const AnimateOptions& options, const FrameUse& use) {
   const int frames = base.animation.frames;
-  const int workers = std::max(1, std::min(threads, frames));
-  const int threads_per_frame = std::max(1, threads / workers);
+  const int workers = std::max(1, std::min({threads, frames, at_once}));
   Scene first_scene;
   if (Status s = animation_frame_scene(source, base, 0, first_scene); !s) return s;
   const FigureFrame size = figure_frame(first_scene, FigureView{});
@@ -80,7 +80,8 @@ Status draw_figure_frames(const AnimationSource& source, const Scene& base, int 
   bool quit = false;
   Status failure;
 
-  auto work = [&] {
+  // Worker i draws each of its frames on its share of the threads.
+  auto work = [&](int threads_per_frame) {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
       changed.wait(lock, [&] { return quit || (next_start < frames && next_start < next_use + window); });
@@ -114,7 +115,7 @@ Status draw_figure_frames(const AnimationSource& source, const Scene& base, int 
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &before);
   std::vector<std::thread> pool;
-  for (int i = 0; i < workers; ++i) pool.emplace_back(work);
+  for (int i = 0; i < workers; ++i) pool.emplace_back(work, std::max(1, threads / workers + (i < threads % workers)));
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
 
   Status status;

@@ -13,6 +13,7 @@ namespace surfkit {
 namespace {
 
 constexpr int io_buffer_bytes = 64 * 1024;
+constexpr int x264_threads = 4;
 
 std::string av_reason(const FfmpegLibrary& ffmpeg, int error) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -108,6 +109,10 @@ class Mp4Encoder : public FrameEncoder {
     codec_->framerate = rate;
     codec_->time_base = av_inv_q(rate);
     codec_->gop_size = 48;
+    // x264's own threads: a fixed count, not one for each CPU (which held a frame
+    // and its lookahead for each, a quarter of a GB for a 1280 x 960 figure on 15
+    // CPUs), so that the file is also the same on every machine.
+    codec_->thread_count = x264_threads;
     if (format_->oformat->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     ffmpeg_.av_opt_set(codec_->priv_data, "preset", "fast", 0);
     ffmpeg_.av_opt_set(codec_->priv_data, "crf", "18", 0);

@@ -3,8 +3,9 @@
 # FFmpeg (libavcodec-dev libavformat-dev libswscale-dev, with libx264), WebP
 # through libwebp (libwebp-dev). GIF's and WebP's libraries are linked by their
 # paths, so that an installed static surfkit needs no imported targets of ours;
-# FFmpeg is not linked at all but loaded when an MP4 is written, since its ninety
-# libraries would add some 35 ms to the start of every program.
+# FFmpeg is not linked at all but loaded when an MP4 is written, since mapping its
+# ninety libraries would slow the start of every program (bench/run_startup_bench.sh
+# counts the libraries mapped and times the start).
 option(SURFKIT_ANIMATE_GIF "Write animated GIF when giflib is found" ON)
 option(SURFKIT_ANIMATE_MP4 "Write MP4 when FFmpeg's libavcodec, libavformat and libswscale are found" ON)
 option(SURFKIT_ANIMATE_WEBP "Write animated WebP when libwebp is found" ON)

@@ -14,7 +14,7 @@ namespace {
 
 class WebpEncoder : public FrameEncoder {
  public:
-  explicit WebpEncoder(const EncoderSetup& setup) : setup_(setup) {}
+  WebpEncoder(const EncoderSetup& setup, WebpEffort lossless) : setup_(setup), lossless_(lossless) {}
   ~WebpEncoder() override {
     if (encoder_) WebPAnimEncoderDelete(encoder_);
   }
@@ -28,10 +28,8 @@ class WebpEncoder : public FrameEncoder {
     config_.thread_level = 0;
     if (setup_.indexed) {
       config_.lossless = 1;
-      // The quickest lossless effort: the demo's 72 frames took about 6 s of CPU
-      // in all instead of 8.5 s with method 1 at quality 50, the file 13% larger.
-      config_.method = 0;
-      config_.quality = 0;
+      config_.method = lossless_.method;
+      config_.quality = lossless_.quality;
     } else {
       config_.lossless = 0;
       config_.quality = 90;
@@ -86,6 +84,7 @@ class WebpEncoder : public FrameEncoder {
   }
 
   EncoderSetup setup_;
+  WebpEffort lossless_;
   WebPConfig config_{};
   WebPAnimEncoder* encoder_ = nullptr;
   int frames_ = 0;
@@ -94,8 +93,8 @@ class WebpEncoder : public FrameEncoder {
 
 }  // namespace
 
-std::unique_ptr<FrameEncoder> make_webp_encoder(const EncoderSetup& setup, Status& status) {
-  auto encoder = std::make_unique<WebpEncoder>(setup);
+std::unique_ptr<FrameEncoder> make_webp_encoder(const EncoderSetup& setup, Status& status, WebpEffort lossless) {
+  auto encoder = std::make_unique<WebpEncoder>(setup, lossless);
   status = encoder->start();
   if (!status) return nullptr;
   return encoder;

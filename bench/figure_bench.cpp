@@ -1,6 +1,7 @@
 // figure_bench.cpp: the figure of the demo's two surfaces (twosurf.toml as a
 // figure, 1920 x 1080, 16 samples a pixel): the model alone, the drawing alone
-// on one thread and on every CPU, and the PNG at each zlib level tried.
+// on one thread and on every CPU, and its PNG with the toolkit's settings and
+// others: zlib levels 1 and 6, no row filter or libpng's adaptive ones.
 //   ./build/bench/figure_bench
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include <surfkit/figure/figure.h>
+#include <surfkit/figure/figure_png_local.h>
 #include <surfkit/platform/workers.h>
 
 namespace {
@@ -57,18 +59,26 @@ void BM_FigureDrawing(benchmark::State& state) {
 }
 BENCHMARK(BM_FigureDrawing)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Args: zlib level, adaptive row filters (1) or none (0); the first pair is
+// encode_figure_png's own.
 void BM_FigurePng(benchmark::State& state) {
   RgbImage image;
   if (!render_figure(demo(), full_hd(), image)) state.SkipWithError("figure");
+  const PngSettings settings{static_cast<int>(state.range(0)), state.range(1) != 0};
   std::size_t bytes = 0;
   for (auto _ : state) {
     std::vector<unsigned char> png;
-    if (!encode_figure_png(image, png)) state.SkipWithError("png");
+    if (!encode_png_with(image, settings, png)) state.SkipWithError("png");
     bytes = png.size();
   }
   state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_FigurePng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FigurePng)
+    ->Args({figure_png_settings.zlib_level, figure_png_settings.adaptive_filters})
+    ->Args({1, 1})
+    ->Args({6, 1})
+    ->Args({6, 0})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

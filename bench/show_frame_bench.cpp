@@ -7,7 +7,14 @@
 // BM_ShowFigureFrame: a figure scene's frame as the show draws it at a window of
 // 800 x 600 (the same whole turn), on every CPU: twosurf.toml as a figure and the
 // sphere cut by a plane (examples/scenes/sphere.toml), each at 1, 4 and 16 samples
-// a pixel (the draft's and the full frame's). Headless; run it as
+// a pixel (the draft's and the full frame's), every frame over the scene's world
+// (built once, as the show builds it).
+// BM_FullFrameGivenUp: how soon a full frame the show draws off the event thread
+// stops when a newer view comes: twosurf as a figure at 1920 x 1080, 16 samples,
+// begun on a thread of its own and stopped 2 or 20 ms in (in the model, which
+// is not stopped midway, or in the raster, stopped at its next tile); the time
+// from the stop to the drawing's return (the frame alone: full_ms). Headless;
+// run it as
 //   build/bench/show_frame_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
@@ -15,8 +22,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <surfkit/figure/figure.h>
 
 #include <surfkit/platform/graphics.h>
 #include <surfkit/scene/scene.h>
@@ -102,6 +113,36 @@ BENCHMARK(BM_ShowFigureFrame)
     ->ArgNames({"scene", "samples"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+void BM_FullFrameGivenUp(benchmark::State& state) {
+  Scene scene;
+  std::vector<std::string> errors;
+  if (!load_scene_file(std::string(SURFKIT_SOURCE_DIR) + "/examples/scenes/twosurf.toml",
+                       {{"output.renderer=\"figure\"", "figure.size=[1920, 1080]"}, ""}, scene, errors))
+    return state.SkipWithError("the scene does not load");
+  const FigureWorld world = build_figure_world(scene, 0);
+  FigureView view;
+  view.view.has_direction = true;
+  view.view.direction = {3, -1, 1};
+  const auto start = Clock::now();
+  RgbImage whole;
+  if (!render_figure(scene, view, world, whole)) return state.SkipWithError("the figure is not drawn");
+  state.counters["full_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  for (auto _ : state) {
+    std::stop_source stop;
+    view.stop = stop.get_token();
+    Status drawn;
+    RgbImage image;
+    std::thread frame([&] { drawn = render_figure(scene, view, world, image); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0)));
+    const auto asked = Clock::now();
+    stop.request_stop();
+    frame.join();
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - asked).count());
+    if (drawn) return state.SkipWithError("the frame was done before it was stopped");
+  }
+}
+BENCHMARK(BM_FullFrameGivenUp)->Arg(2)->Arg(20)->ArgName("stop_ms")->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // web_frame_bench: a dragged frame of surfkit serve's page at 1280 x 720, three
-// ways: the figure renderer alone (render_figure), the server's own drawing of
-// it (render and PNG), and the whole round trip: the page's GET /frame on the
+// ways: the figure renderer alone (render_figure, the scene's world built for
+// each frame), the server's own drawing of it (render over the world it built
+// once, and PNG), and the whole round trip: the page's GET /frame on the
 // loopback to the last byte of the answer. Each view is turned a little further
 // than the one before, as a drag asks for them.
 //   ./build/bench/web_frame_bench [--benchmark_min_time=3s]
@@ -63,10 +64,11 @@ void BM_RenderFigure(benchmark::State& state) {
 
 void BM_DrawWebFrame(benchmark::State& state) {
   const surfkit::Scene scene = load();
+  const surfkit::FigureWorld world = surfkit::build_figure_world(scene, 0);
   long n = 0;
   for (auto _ : state) {
     std::vector<unsigned char> png;
-    if (!surfkit::draw_web_frame(scene, dragged(n++), 0, png)) state.SkipWithError("draw_web_frame failed");
+    if (!surfkit::draw_web_frame(scene, world, dragged(n++), 0, png)) state.SkipWithError("draw_web_frame failed");
     benchmark::DoNotOptimize(png.data());
   }
 }

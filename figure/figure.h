@@ -15,6 +15,7 @@
 #define SURFKIT_FIGURE_FIGURE_H
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -36,11 +37,14 @@ Status render_figure(const Scene& scene, const FigureView& view, RgbImage& out);
 Status render_figure(const Scene& scene, const FigureView& view, const FigureWorld& world, RgbImage& out);
 
 // The picture of a built model: its raster, then its annotations.
-Status render_figure_model(const FigureModel& model, int threads, RgbImage& out);
+Status render_figure_model(const FigureModel& model, int threads, RgbImage& out, std::stop_token stop = {});
 
 // The 3-D picture of a model alone (no annotations), on threads workers
-// (0: every CPU).
-Status rasterize_figure(const FigureModel& model, int threads, RgbImage& out);
+// (0: every CPU). A stop asked for ends it between tiles, out then unfinished.
+Status rasterize_figure(const FigureModel& model, int threads, RgbImage& out, std::stop_token stop = {});
+
+// What a drawing given up through its stop token returns.
+Status figure_stopped();
 
 // An 8-bit RGB PNG, with no time, text or version in it.
 Status encode_figure_png(const RgbImage& image, std::vector<unsigned char>& png);

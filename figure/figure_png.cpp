@@ -1,6 +1,7 @@
 // figure_png.cpp: figures as 8-bit RGB PNG files through libpng, with no time,
 // text or version chunk, so equal pictures give equal bytes.
 #include <surfkit/figure/figure.h>
+#include <surfkit/figure/figure_png_local.h>
 
 #include <unistd.h>
 
@@ -17,11 +18,6 @@
 
 namespace surfkit {
 
-// Measured on the demo's figure at 1920 x 1080 (bench/figure_bench, BM_FigurePng):
-// no filter at zlib level 1 took 15 ms for 252 KB, where libpng's adaptive
-// filters took 57 ms for 268 KB at level 1 and 66 ms for 216 KB at level 6: a
-// figure's flat areas compress best unfiltered.
-constexpr int figure_png_level = 1;
 
 #if SURFKIT_WITH_LIBPNG
 namespace {
@@ -37,7 +33,14 @@ void on_warning(png_structp, png_const_charp) {}
 }  // namespace
 #endif
 
+// A figure's flat areas come out smaller and sooner with no row filter than with
+// libpng's adaptive ones; zlib's quickest level gives up some size for time.
+// bench/figure_bench's BM_FigurePng holds the comparison, in time and bytes.
 Status encode_figure_png(const RgbImage& image, std::vector<unsigned char>& png_bytes) {
+  return encode_png_with(image, figure_png_settings, png_bytes);
+}
+
+Status encode_png_with(const RgbImage& image, const PngSettings& settings, std::vector<unsigned char>& png_bytes) {
   png_bytes.clear();
 #if SURFKIT_WITH_LIBPNG
   if (image.width < 1 || image.height < 1 ||
@@ -52,8 +55,8 @@ Status encode_figure_png(const RgbImage& image, std::vector<unsigned char>& png_
     return Status::failure("encode_figure_png: the PNG library failed");
   }
   png_set_write_fn(png, &png_bytes, on_write, on_flush);
-  png_set_compression_level(png, figure_png_level);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, settings.zlib_level);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, settings.adaptive_filters ? PNG_ALL_FILTERS : PNG_FILTER_NONE);
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
@@ -65,6 +68,7 @@ Status encode_figure_png(const RgbImage& image, std::vector<unsigned char>& png_
   return {};
 #else
   (void)image;
+  (void)settings;
   return Status::failure("encode_figure_png: PNG output is not built in (no libpng)");
 #endif
 }

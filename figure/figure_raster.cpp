@@ -426,7 +426,7 @@ void draw_tile(const Frame& f, int tile, TileWork& w, RgbImage& out) {
 
 }  // namespace
 
-Status rasterize_figure(const FigureModel& model, int threads, RgbImage& out) {
+Status rasterize_figure(const FigureModel& model, int threads, RgbImage& out, std::stop_token stop) {
   if (model.width < 1 || model.height < 1 || model.width > figure_side_limit || model.height > figure_side_limit)
     return Status::failure("a figure's size must be from 1 to 8192 pixels a side");
   Frame f;
@@ -445,13 +445,13 @@ Status rasterize_figure(const FigureModel& model, int threads, RgbImage& out) {
     w.owner.resize(pixels * static_cast<std::size_t>(f.pattern.count));
     w.color.resize(pixels * 3);
     w.coverage.assign(pixels, 0);
-    for (int tile = next++; tile < tiles; tile = next++) draw_tile(f, tile, w, out);
+    for (int tile = next++; tile < tiles && !stop.stop_requested(); tile = next++) draw_tile(f, tile, w, out);
   };
   std::vector<std::thread> helpers;
   for (int k = 1; k < count; ++k) helpers.emplace_back(run);
   run();
   for (std::thread& t : helpers) t.join();
-  return {};
+  return stop.stop_requested() ? figure_stopped() : Status{};
 }
 
 }  // namespace surfkit

@@ -3,6 +3,8 @@
 #ifndef SURFKIT_FIGURE_FIGURE_VIEW_H
 #define SURFKIT_FIGURE_FIGURE_VIEW_H
 
+#include <stop_token>
+
 #include <surfkit/scene/scene.h>
 #include <surfkit/view/camera.h>
 
@@ -21,6 +23,9 @@ struct FigureView {
   // its first frame's fitted framing so).
   bool has_center = false;
   double center_x = 0, center_y = 0;
+  // A frame its caller may give up (a view superseded): once a stop is asked
+  // for, drawing ends at its next tile with a failure (figure_stopped).
+  std::stop_token stop;
 };
 
 // The figure's size and samples once FigureView's zeros take the scene's.

@@ -161,4 +161,6 @@ FigureWorld build_figure_world(const Scene& scene, int threads) {
   return FigureWorld{std::move(parts)};
 }
 
+Box figure_world_box(const FigureWorld& world) { return world.parts ? world.parts->bounds : Box{}; }
+
 }  // namespace surfkit

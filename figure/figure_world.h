@@ -27,6 +27,10 @@ struct FigureWorld {
 // built over it reports as it would have without the world.
 FigureWorld build_figure_world(const Scene& scene, int threads);
 
+// The scene's box held by the world (figure_scene_box), which a fitted camera
+// frames (figure_camera); all zeros for a world never built.
+Box figure_world_box(const FigureWorld& world);
+
 }  // namespace surfkit
 
 #endif

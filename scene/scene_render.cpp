@@ -398,7 +398,9 @@ std::string draw_scene(const Scene& scene, SceneDrawing& drawing, const RenderOp
 
 Status check_output_file(const std::string& path, bool written_into) {
   if (path.empty()) return Status::failure("no file name given");
-  const auto refused = [&path](const std::string& why) { return Status::failure("cannot write '" + path + "': " + why); };
+  const auto refused = [&path](const std::string& why) {
+    return Status::failure("cannot write '" + path + "': " + why);
+  };
   const std::string dir = directory_of(path);
   struct stat st;
   if (stat(dir.c_str(), &st) != 0) return refused("directory '" + dir + "': " + std::strerror(errno));

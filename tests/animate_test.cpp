@@ -391,7 +391,11 @@ TEST_F(AnimateCommand, ScreenFramesSharingTheirCurvesAreTheFramesDrawnAlone) {
 }
 
 TEST_F(AnimateCommand, SameBytesOnEveryRunAndThreadCount) {
-  for (const char* format : {"gif", "webp"}) {
+  std::vector<const char*> formats = {"gif", "webp"};
+#ifdef SURFKIT_TEST_MP4
+  formats.push_back("mp4");  // x264 on a fixed count of threads of its own
+#endif
+  for (const char* format : formats) {
     std::vector<unsigned char> first;
     for (const char* threads : {"1", "3", "0"}) {
       const std::string out = std::string("a.") + format;

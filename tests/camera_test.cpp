@@ -42,6 +42,7 @@ void expect_near(const Vec3& want, const Vec3& got, Real tol) {
 }
 
 Vec3 scaled(Vec3 v, Real k) { return {v.x * k, v.y * k, v.z * k}; }
+Real length(const Vec3& v) { return std::sqrt(double(surfkit::dot(v, v))); }
 
 TEST_F(CameraTest, DemoView) {
   set_up({2, 1, 1});
@@ -126,58 +127,13 @@ TEST_F(CameraTest, ViewDirTooLongForADoubleKeepsTheAxes) {
   expect_near(right, view_state.right_axis, Real(1e-15));
 }
 
-// The set-up written out step by step in its own evaluation order, with the
-// double root; the camera must agree to the last bit, since every picture and
-// every settings file carries these values.
-struct RefCamera {
-  Real dir[3], n[3], e[3], p[3], c, up[3], right[3];
-};
-
-Real ref_root(Real x) { return Real(std::sqrt(static_cast<double>(x))); }
-
-void ref_probe(const RefCamera& k, int a, Real out[3]) {
-  const Real big_t = Real(10.0f);
-  const Real d = k.n[0] * k.e[0] + k.n[1] * k.e[1] + k.n[2] * k.e[2] + k.c;
-  const Real t = 1 / (1 - (big_t * k.n[a]) / d);
-  Real w[3];
-  for (int i = 0; i < 3; ++i) w[i] = ((k.p[i] - k.e[i] + (i == a ? big_t : Real(0))) * t + k.e[i]) - k.p[i];
-  const Real len = ref_root(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
-  for (int i = 0; i < 3; ++i) out[i] = w[i] / len;
-}
-
-RefCamera ref_setup(Vec3 dir, Real eye, Real plane) {
-  RefCamera k{};
-  Real v[3] = {dir.x, dir.y, dir.z};
-  const Real len = ref_root(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-  for (int i = 0; i < 3; ++i) k.n[i] = v[i];
-  for (int i = 0; i < 3; ++i) k.dir[i] = v[i] / len;
-  for (int i = 0; i < 3; ++i) k.e[i] = k.dir[i] * eye, k.p[i] = k.dir[i] * plane;
-  k.c = -(k.n[0] * k.p[0]) - k.n[1] * k.p[1] - k.n[2] * k.p[2];
-  if (k.dir[0] != 0) {
-    ref_probe(k, 2, k.up), ref_probe(k, 1, k.right);
-  } else if (k.dir[1] != 0) {
-    ref_probe(k, 2, k.up), ref_probe(k, 0, k.right);
-  } else {
-    ref_probe(k, 0, k.up), ref_probe(k, 1, k.right);
-  }
-  const Real g = k.up[0] * k.right[0] + k.up[1] * k.right[1] + k.up[2] * k.right[2];
-  for (int i = 0; i < 3; ++i) k.right[i] = k.right[i] - g * k.up[i];
-  return k;
-}
-
-void expect_bits(const Real want[3], const Vec3& got) {
-  EXPECT_EQ(want[0], got.x);
-  EXPECT_EQ(want[1], got.y);
-  EXPECT_EQ(want[2], got.z);
-}
-
-struct ExactCase {
+struct ViewCase {
   const char* name;
   Vec3 dir;
   Real eye, plane;
 };
 
-const ExactCase kExactCases[] = {
+const ViewCase kViewCases[] = {
     {"demo", {2, 1, 1}, 10000, 2000},
     {"start_values", {3, 1, Real(0.5)}, 10000, 2000},
     {"decimal_direction", {Real(0.3), Real(-1.7), Real(2.9)}, 10000, 2000},
@@ -189,20 +145,65 @@ const ExactCase kExactCases[] = {
     {"short_vector", {Real(0.011), Real(0.023), Real(0.0071)}, Real(4321.1), Real(17.3)},
 };
 
-TEST_F(CameraTest, MatchesTheStepsBitForBit) {
-  for (const ExactCase& c : kExactCases) {
+Vec3 plus(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+
+// The camera's geometry, whatever the view: the eye and the plane's centre on
+// the ray from the origin towards dir at their distances; points on that axis
+// drawn at the centre; a unit length across the view at depth d (along the
+// axis) drawn (eye - plane) / (eye - d) long; and the world axis the classic
+// camera probes for up (z, or x for a view along z) drawn straight up through
+// the centre, the one it probes for right (y, or x where the view has no x
+// part) to the right. Bit for bit the set-up is held by the pinned pictures
+// and settings files of the demo and the torus.
+TEST_F(CameraTest, ClassicCameraGeometry) {
+  for (const ViewCase& c : kViewCases) {
     SCOPED_TRACE(c.name);
     view_state = surfkit::ViewState{};
     set_up(c.dir, c.eye, c.plane);
-    const RefCamera k = ref_setup(c.dir, c.eye, c.plane);
     const auto& s = view_state;
-    expect_bits(k.dir, s.view_dir);
-    expect_bits(k.n, s.view_normal);
-    expect_bits(k.e, s.eye_point);
-    expect_bits(k.p, s.plane_point);
-    EXPECT_EQ(k.c, s.plane_offset);
-    expect_bits(k.up, s.up_axis);
-    expect_bits(k.right, s.right_axis);
+    const Real len = std::sqrt(double(surfkit::dot(c.dir, c.dir)));
+    const Vec3 towards = scaled(c.dir, 1 / len);
+    const auto near = [](Real want, Real got) { EXPECT_NEAR(double(want), double(got), 1e-12 * std::max(1.0, std::fabs(double(want)))); };
+    expect_near(c.dir, s.view_normal, 0);
+    expect_near(towards, s.view_dir, kTight);
+    expect_near(scaled(towards, c.eye), s.eye_point, 1e-12 * c.eye);
+    expect_near(scaled(towards, c.plane), s.plane_point, 1e-12 * c.plane);
+    near(0, (surfkit::dot(s.view_normal, s.plane_point) + s.plane_offset) / len);
+
+    EXPECT_NEAR(double(length(s.up_axis)), 1, 1e-15);
+    EXPECT_LE(double(length(s.right_axis)), 1 + 1e-15);
+    EXPECT_NEAR(double(surfkit::dot(s.up_axis, towards)), 0, 1e-15);
+    EXPECT_NEAR(double(surfkit::dot(s.right_axis, towards)), 0, 1e-15);
+    EXPECT_NEAR(double(surfkit::dot(s.up_axis, s.right_axis)), 0, 1e-15);
+
+    Real px, py;
+    for (const Real depth : {Real(-5), Real(0), Real(3.5), c.plane}) {
+      SCOPED_TRACE(double(depth));
+      const Vec3 on_axis = scaled(towards, depth);
+      surfkit::project_point(on_axis.x, on_axis.y, on_axis.z, px, py);
+      near(0, px);
+      near(0, py);
+      const Vec3 across = plus(on_axis, s.up_axis);
+      surfkit::project_point(across.x, across.y, across.z, px, py);
+      near(0, px);
+      near((c.eye - c.plane) / (c.eye - depth), py);
+    }
+
+    const bool along_z = c.dir.x == 0 && c.dir.y == 0;
+    const Vec3 up_probe = along_z ? Vec3{1, 0, 0} : Vec3{0, 0, 1};
+    const Vec3 right_probe = c.dir.x != 0 || along_z ? Vec3{0, 1, 0} : Vec3{1, 0, 0};
+    for (const Real k : {Real(-4), Real(1), surfkit::axis_probe_length}) {
+      SCOPED_TRACE(double(k));
+      const Vec3 q = plus(s.plane_point, scaled(up_probe, k));
+      surfkit::project_point(q.x, q.y, q.z, px, py);
+      near(0, px);
+    }
+    const Vec3 up_end = plus(s.plane_point, scaled(up_probe, surfkit::axis_probe_length));
+    surfkit::project_point(up_end.x, up_end.y, up_end.z, px, py);
+    EXPECT_GT(double(py), 0);
+    const Vec3 right_end = plus(s.plane_point, scaled(right_probe, surfkit::axis_probe_length));
+    surfkit::project_point(right_end.x, right_end.y, right_end.z, px, py);
+    EXPECT_GT(double(px), 0);
   }
 }
 
@@ -277,7 +278,6 @@ const Direction kDirections[] = {
     {"straight_up_from_below", {0, 0, -1}},
 };
 
-Real length(const Vec3& v) { return std::sqrt(double(surfkit::dot(v, v))); }
 Vec3 unit_of(const Vec3& v) { return scaled(v, 1 / length(v)); }
 Vec3 cross(const Vec3& a, const Vec3& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};

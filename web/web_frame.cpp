@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <surfkit/figure/figure.h>
+#include <surfkit/figure/figure_grid.h>
 #include <surfkit/vector/vector_figure.h>
 
 namespace surfkit {
@@ -24,19 +25,20 @@ std::string number(double x) {
 // is fitted to its box, the fitted scale of its own view at this size (so that
 // the first step changes the size by one step, and turning keeps it). In
 // pixels per unit at a height of 480, as view.scale; a double, as the view file
-// writes it.
-double zoom_base(const Scene& scene, const WebViewRequest& request) {
+// writes it. box: the scene's (figure_scene_box), or nullptr to find it.
+double zoom_base(const Scene& scene, const Box* box, const WebViewRequest& request) {
   if (!scene.figure.fit) return static_cast<double>(scene.view.scale);
   FigureView own;
-  const Camera fitted = figure_camera(scene, own, request.width, request.height);
+  const Camera fitted =
+      figure_camera(scene, own, box ? *box : figure_scene_box(scene), request.width, request.height);
   return static_cast<double>(fitted.scale * 480 / request.height);
 }
 
-double zoomed_scale(const Scene& scene, const WebViewRequest& request) {
-  return zoom_base(scene, request) * std::pow(web_zoom_step, request.zoom_steps);
+double zoomed_scale(const Scene& scene, const Box* box, const WebViewRequest& request) {
+  return zoom_base(scene, box, request) * std::pow(web_zoom_step, request.zoom_steps);
 }
 
-FigureView figure_view(const Scene& scene, const WebViewRequest& request, int threads) {
+FigureView figure_view(const Scene& scene, const Box* box, const WebViewRequest& request, int threads) {
   FigureView view;
   view.width = request.width;
   view.height = request.height;
@@ -47,7 +49,7 @@ FigureView figure_view(const Scene& scene, const WebViewRequest& request, int th
   }
   if (request.zoom_steps != 0) {
     view.view.has_scale = true;
-    view.view.scale = zoomed_scale(scene, request);
+    view.view.scale = zoomed_scale(scene, box, request);
   }
   return view;
 }
@@ -56,12 +58,21 @@ FigureView figure_view(const Scene& scene, const WebViewRequest& request, int th
 
 Status draw_web_frame(const Scene& scene, const WebViewRequest& request, int threads, std::vector<unsigned char>& png) {
   RgbImage image;
-  if (Status drawn = render_figure(scene, figure_view(scene, request, threads), image); !drawn) return drawn;
+  if (Status drawn = render_figure(scene, figure_view(scene, nullptr, request, threads), image); !drawn) return drawn;
+  return encode_figure_png(image, png);
+}
+
+Status draw_web_frame(const Scene& scene, const FigureWorld& world, const WebViewRequest& request, int threads,
+                      std::vector<unsigned char>& png) {
+  const Box box = figure_world_box(world);
+  RgbImage image;
+  if (Status drawn = render_figure(scene, figure_view(scene, &box, request, threads), world, image); !drawn)
+    return drawn;
   return encode_figure_png(image, png);
 }
 
 Status draw_web_vector(const Scene& scene, const WebViewRequest& request, bool svg, std::vector<unsigned char>& bytes) {
-  return render_vector_figure(scene, figure_view(scene, request, 0), svg ? VectorFormat::svg : VectorFormat::pdf,
+  return render_vector_figure(scene, figure_view(scene, nullptr, request, 0), svg ? VectorFormat::svg : VectorFormat::pdf,
                               bytes);
 }
 
@@ -78,7 +89,7 @@ std::string web_view_file_text(const Scene& scene, const WebViewRequest& request
   if (request.has_direction)
     text += "direction = [" + number(request.direction[0]) + ", " + number(request.direction[1]) + ", " +
             number(request.direction[2]) + "]\n";
-  if (request.zoom_steps != 0) text += "scale = " + number(zoomed_scale(scene, request)) + "\n";
+  if (request.zoom_steps != 0) text += "scale = " + number(zoomed_scale(scene, nullptr, request)) + "\n";
   return text;
 }
 

@@ -31,6 +31,7 @@ struct WebServer {
   WebServer(const Scene& s, const WebServerOptions& o)
       : scene(s), options(o), gate(o.running_frames, o.waiting_frames) {}
   Scene scene;
+  FigureWorld world;  // of scene, built once: every frame of the page is drawn over it
   WebServerOptions options;
   std::string token, url, name;
   int port = 0;
@@ -121,7 +122,7 @@ void answer_picture(WebServer& server, const httplib::Request& http_request, htt
   }
   std::vector<unsigned char> bytes;
   const Status drawn = vector ? draw_web_vector(server.scene, request, kind == Picture::svg, bytes)
-                              : draw_web_frame(server.scene, request, server.options.threads, bytes);
+                              : draw_web_frame(server.scene, server.world, request, server.options.threads, bytes);
   if (!drawn) return refuse(response, 500, drawn.message());
   static constexpr const char* suffix[] = {"png", "png", "svg", "pdf"};
   static constexpr const char* type[] = {"image/png", "image/png", "image/svg+xml", "application/pdf"};
@@ -226,6 +227,7 @@ Status start_web_server(const Scene& scene, const WebServerOptions& options, Web
   WebServerHandle server(new WebServer(scene, options));
   if (Status made = new_web_token(server->token); !made) return made;
   server->name = save_name(scene.name);
+  server->world = build_figure_world(server->scene, options.threads);
   httplib::Server& http = server->http;
   const int connection_threads = std::max(options.running_frames, 1) + std::max(options.waiting_frames, 0) +
                                  spare_connection_threads;

@@ -7,11 +7,9 @@ if(NOT TARGET surfkit_command OR NOT SURFKIT_HAVE_WEB)
 endif()
 find_program(SURFKIT_NODE node)
 if(SURFKIT_NODE)
-  add_test(NAME browser_serve
-           COMMAND ${SURFKIT_NODE} ${PROJECT_SOURCE_DIR}/tests/browser/serve_test.mjs $<TARGET_FILE:surfkit_command>
-                   ${PROJECT_SOURCE_DIR}/examples/scenes/sphere.toml)
+  surfkit_add_test(NAME browser_serve LABELS browser TIMEOUT 60
+                   COMMAND ${SURFKIT_NODE} ${PROJECT_SOURCE_DIR}/tests/browser/serve_test.mjs
+                           $<TARGET_FILE:surfkit_command> ${PROJECT_SOURCE_DIR}/examples/scenes/sphere.toml)
 else()
-  add_test(NAME browser_serve COMMAND ${CMAKE_COMMAND} -E echo "skipped: no node")
-  set_tests_properties(browser_serve PROPERTIES SKIP_REGULAR_EXPRESSION "skipped")
+  surfkit_add_test(NAME browser_serve LABELS browser SKIP "no node")
 endif()
-set_tests_properties(browser_serve PROPERTIES LABELS browser SKIP_RETURN_CODE 77 TIMEOUT 60)

@@ -45,8 +45,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
     message(FATAL_ERROR "${faults}")
   endif()
 elseif(TARGET surfkit_command AND SURFKIT_HAVE_PNG)
-  add_test(NAME check_print_renders_the_same
-           COMMAND ${CMAKE_COMMAND} -DSURFKIT=$<TARGET_FILE:surfkit_command> -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
-                   -DRUN_DIR=${CMAKE_CURRENT_BINARY_DIR}/check_print -P ${CMAKE_CURRENT_LIST_FILE})
-  set_tests_properties(check_print_renders_the_same PROPERTIES LABELS unit)
+  surfkit_add_test(NAME check_print_renders_the_same LABELS unit
+                   COMMAND ${CMAKE_COMMAND} -DSURFKIT=$<TARGET_FILE:surfkit_command> -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+                           -DRUN_DIR=${CMAKE_CURRENT_BINARY_DIR}/check_print -P ${CMAKE_CURRENT_LIST_FILE})
 endif()

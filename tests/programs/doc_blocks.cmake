@@ -8,9 +8,8 @@ if(NOT CMAKE_SCRIPT_MODE_FILE AND TARGET surfkit_command AND SURFKIT_HAVE_PNG)
     if(EXISTS ${PROJECT_SOURCE_DIR}/docs/scenes.md)
       list(APPEND documents ${PROJECT_SOURCE_DIR}/docs/scenes.md)
     endif()
-    add_test(NAME docs_scenes_render
-             COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/docs/doc_blocks.py
-                     $<TARGET_FILE:surfkit_command> ${CMAKE_CURRENT_BINARY_DIR}/doc_blocks ${documents})
-    set_tests_properties(docs_scenes_render PROPERTIES LABELS unit)
+    surfkit_add_test(NAME docs_scenes_render LABELS unit
+                     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/docs/doc_blocks.py
+                             $<TARGET_FILE:surfkit_command> ${CMAKE_CURRENT_BINARY_DIR}/doc_blocks ${documents})
   endif()
 endif()

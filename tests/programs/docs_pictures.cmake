@@ -31,8 +31,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
     message(FATAL_ERROR "${faults}")
   endif()
 elseif(TARGET surfkit_command AND SURFKIT_HAVE_PNG AND SURFKIT_HAVE_CAIRO)  # the pictures have text
-  add_test(NAME docs_pictures_current
-           COMMAND ${CMAKE_COMMAND} -DSURFKIT=$<TARGET_FILE:surfkit_command> -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
-                   -DRUN_DIR=${CMAKE_CURRENT_BINARY_DIR}/docs_pictures -P ${CMAKE_CURRENT_LIST_FILE})
-  set_tests_properties(docs_pictures_current PROPERTIES LABELS unit)
+  surfkit_add_test(NAME docs_pictures_current LABELS unit
+                   COMMAND ${CMAKE_COMMAND} -DSURFKIT=$<TARGET_FILE:surfkit_command> -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+                           -DRUN_DIR=${CMAKE_CURRENT_BINARY_DIR}/docs_pictures -P ${CMAKE_CURRENT_LIST_FILE})
 endif()

@@ -1,12 +1,9 @@
 # The programs under faults, headless (the display variables removed): runs at
 # once in one directory, and runs ended by signals at random moments.
-set(headless ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER)
 set(fault_dir ${CMAKE_CURRENT_BINARY_DIR}/program_run)
 
-add_test(NAME twosurf_concurrent_runs
-  COMMAND ${headless} sh ${CMAKE_CURRENT_LIST_DIR}/concurrent_runs.sh $<TARGET_FILE:twosurf>
-          ${fault_dir}/concurrent_runs)
-set_tests_properties(twosurf_concurrent_runs PROPERTIES TIMEOUT 120)
+surfkit_add_test(NAME twosurf_concurrent_runs HEADLESS TIMEOUT 120
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/concurrent_runs.sh $<TARGET_FILE:twosurf> ${fault_dir}/concurrent_runs)
 
 # name, signal, rounds, program target, its arguments ("--inputs" ... "--": a
 # program run first, whose files each run starts with).
@@ -36,9 +33,8 @@ foreach(case ${killed_cases})
       math(EXPR after "${end_of_inputs} + 1")
       list(SUBLIST arguments ${after} -1 arguments)
     endif()
-    add_test(NAME ${name}
-      COMMAND ${headless} sh ${CMAKE_CURRENT_LIST_DIR}/killed_runs.sh ${fault_dir}/${name} ${signal} ${rounds}
+    surfkit_add_test(NAME ${name} HEADLESS TIMEOUT 180
+      COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/killed_runs.sh ${fault_dir}/${name} ${signal} ${rounds}
               ${name} ${inputs} $<TARGET_FILE:${target}> ${arguments})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 180)
   endif()
 endforeach()

@@ -3,7 +3,6 @@
 # program file. Sanitizer builds, whose globals carry extra data, are not checked.
 find_program(SURFKIT_SIZE_TOOL size)
 if(SURFKIT_SIZE_TOOL AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
-  add_test(NAME twosurf_initialised_data
+  surfkit_add_test(NAME twosurf_initialised_data LABELS unit
     COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/initialised_data.sh ${SURFKIT_SIZE_TOOL} $<TARGET_FILE:twosurf> 65536)
-  set_tests_properties(twosurf_initialised_data PROPERTIES LABELS unit)
 endif()

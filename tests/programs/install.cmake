@@ -10,7 +10,7 @@ list(TRANSFORM surfkit_public_headers REPLACE "^${SURFKIT_INCLUDE_DIR}/" "")
 list(SORT surfkit_public_headers)
 string(REPLACE ";" "\n" surfkit_public_header_lines "${surfkit_public_headers}")
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/public_headers.txt "${surfkit_public_header_lines}\n")
-add_test(NAME install_and_use_package
+surfkit_add_test(NAME install_and_use_package LABELS install TIMEOUT 300
   COMMAND ${CMAKE_COMMAND}
           -DBUILD_DIR=${PROJECT_BINARY_DIR}
           -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/install_test
@@ -23,4 +23,3 @@ add_test(NAME install_and_use_package
           -DCONFIG=$<CONFIG>
           -DWITH_SURFIMG=${surfkit_with_surfimg}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/install/run_install_test.cmake)
-set_tests_properties(install_and_use_package PROPERTIES TIMEOUT 300 LABELS install)

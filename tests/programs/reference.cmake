@@ -70,11 +70,9 @@ foreach(case "demo_matches_reference;demo;twosurf"
   list(GET case 0 test_name)
   list(GET case 1 scene)
   list(GET case 2 program)
-  add_test(NAME ${test_name}
-    COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER
-            ${CMAKE_COMMAND} -DSCENE=${scene} -DPROGRAM=$<TARGET_FILE:${program}>
+  surfkit_add_test(NAME ${test_name} HEADLESS TIMEOUT 900
+    COMMAND ${CMAKE_COMMAND} -DSCENE=${scene} -DPROGRAM=$<TARGET_FILE:${program}>
             -DREFERENCE=$<TARGET_FILE:reference_demo> -DCOMPARE=$<TARGET_FILE:reference_compare>
             -DRUN_DIR=${CMAKE_CURRENT_BINARY_DIR}/program_run/${test_name}
             -P ${CMAKE_CURRENT_LIST_FILE})
-  set_tests_properties(${test_name} PROPERTIES TIMEOUT 900)
 endforeach()

@@ -21,7 +21,8 @@
 #   figure  a figure scene is drawn at the window's size: resized to 320x240 and
 #           dragged, it draws drafts of 4 samples, then the full figure once the view
 #           rests; s saves that as NAME-1.png (the window shows it) and NAME-1.toml,
-#           of which surfkit render --view writes the same PNG byte for byte
+#           of which surfkit render --view writes the same PNG byte for byte; closed
+#           while a full frame is due or drawn off the event thread, it ends with 0
 set -u
 case_name=$1 surfkit=$2 winx=$3 scene=$4
 name=${scene##*/} && name=${name%%.*}
@@ -312,7 +313,10 @@ case $case_name in
     cmp -s "$work/view/render.png" "$base.png" || fail "surfkit render --view $base.toml writes another PNG"
     (cd "$work/view" && "$surfkit" render "$scene" --size 320x240 -q -o own.png) || fail "surfkit render failed"
     cmp -s "$work/view/own.png" "$base.png" && fail "the turned figure is the scene's own"
-    last_key q
+    # Closed while the full frame of a new view is due or being drawn off the
+    # event thread: the show ends as promptly, status 0.
+    keys Left
+    "$winx" close "$id" || fail "could not ask the window to close"
     finish
     ;;
   *)

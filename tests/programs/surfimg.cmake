@@ -10,7 +10,6 @@ endif()
 # window is looked at with window_x, which window.cmake builds when Xlib is found.
 find_package(X11 QUIET)
 if(TARGET surfimg AND SURFKIT_HAVE_SDL2 AND X11_FOUND)
-  add_test(NAME surfimg_show_window
-           COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/surfimg_show.sh $<TARGET_FILE:surfimg> $<TARGET_FILE:window_x>)
-  set_tests_properties(surfimg_show_window PROPERTIES LABELS window SKIP_RETURN_CODE 77 TIMEOUT 60)
+  surfkit_add_test(NAME surfimg_show_window LABELS window TIMEOUT 60
+                   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/surfimg_show.sh $<TARGET_FILE:surfimg> $<TARGET_FILE:window_x>)
 endif()

@@ -39,21 +39,20 @@ if(NOT TARGET surfkit_command)
   return()
 endif()
 set(scenes ${PROJECT_SOURCE_DIR}/examples/scenes)
-set(headless ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER)
 
 # The scene files against the programs that draw the same scenes in C++ (whose
 # files the reference tests check independently), with one thread and with all.
 foreach(threads 1 0)
-  add_test(NAME surfkit_twosurf_same_files_threads_${threads}
-    COMMAND ${headless} ${CMAKE_COMMAND} -DMODE=same_files -DSURFKIT=$<TARGET_FILE:surfkit_command>
+  surfkit_add_test(NAME surfkit_twosurf_same_files_threads_${threads} HEADLESS
+    COMMAND ${CMAKE_COMMAND} -DMODE=same_files -DSURFKIT=$<TARGET_FILE:surfkit_command>
             -DSCENE=${scenes}/twosurf.toml "-DEXTRA=--threads;${threads}"
             -DPROGRAM=$<TARGET_FILE:twosurf> -DPROGRAM_ARGS=now "-DFILES=2SUP1.DAT;2SUP1.IMG"
             -DRUN_DIR=${CMAKE_CURRENT_BINARY_DIR}/program_run/surfkit_twosurf_${threads}
             -P ${CMAKE_CURRENT_LIST_FILE})
 endforeach()
 if(TARGET torus_example)
-  add_test(NAME surfkit_torus_same_files
-    COMMAND ${headless} ${CMAKE_COMMAND} -DMODE=same_files -DSURFKIT=$<TARGET_FILE:surfkit_command>
+  surfkit_add_test(NAME surfkit_torus_same_files HEADLESS
+    COMMAND ${CMAKE_COMMAND} -DMODE=same_files -DSURFKIT=$<TARGET_FILE:surfkit_command>
             -DSCENE=${scenes}/torus.toml -DPROGRAM=$<TARGET_FILE:torus_example>
             "-DFILES=TORUS.DAT;TORUS.CFG;TORUS.IMG"
             -DRUN_DIR=${CMAKE_CURRENT_BINARY_DIR}/program_run/surfkit_torus
@@ -66,8 +65,8 @@ set(example_files_torus "TORUS.DAT;TORUS.CFG;TORUS.IMG")
 file(GLOB example_scenes CONFIGURE_DEPENDS ${scenes}/*.toml)
 foreach(scene ${example_scenes})
   get_filename_component(name ${scene} NAME_WE)
-  add_test(NAME surfkit_example_${name}
-    COMMAND ${headless} ${CMAKE_COMMAND} -DMODE=renders -DSURFKIT=$<TARGET_FILE:surfkit_command>
+  surfkit_add_test(NAME surfkit_example_${name} HEADLESS
+    COMMAND ${CMAKE_COMMAND} -DMODE=renders -DSURFKIT=$<TARGET_FILE:surfkit_command>
             -DSCENE=${scene} "-DEXTRA=-o;scene.png" "-DFILES=scene.png;${example_files_${name}}"
             -DRUN_DIR=${CMAKE_CURRENT_BINARY_DIR}/program_run/surfkit_example_${name}
             -P ${CMAKE_CURRENT_LIST_FILE})

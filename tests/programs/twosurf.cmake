@@ -101,10 +101,8 @@ if(CMAKE_SCRIPT_MODE_FILE)
 endif()
 
 foreach(run_mode with_argument without_argument help_long help_short dat_is_directory img_is_directory)
-  add_test(NAME twosurf_${run_mode}
-    COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER
-            ${CMAKE_COMMAND} -DTWOSURF=$<TARGET_FILE:twosurf> -DRUN_MODE=${run_mode}
+  surfkit_add_test(NAME twosurf_${run_mode} HEADLESS TIMEOUT 120
+    COMMAND ${CMAKE_COMMAND} -DTWOSURF=$<TARGET_FILE:twosurf> -DRUN_MODE=${run_mode}
             -DRUN_DIR=${CMAKE_CURRENT_BINARY_DIR}/program_run/twosurf_${run_mode}
             -P ${CMAKE_CURRENT_LIST_FILE})
-  set_tests_properties(twosurf_${run_mode} PROPERTIES TIMEOUT 120)
 endforeach()

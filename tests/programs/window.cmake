@@ -3,6 +3,8 @@
 # Without SDL2 in the build, or without Xlib to look with, every one reports
 # itself skipped (77), as it does when no X server can be started.
 set(window_cases key close live typeahead events twosurf refused)
+set(window_run LABELS window TIMEOUT 120 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/window_run)
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/window_run)
 find_package(X11 QUIET)
 if(SURFKIT_HAVE_SDL2 AND X11_FOUND)
   add_executable(window_probe ${CMAKE_CURRENT_LIST_DIR}/window_probe.cpp)
@@ -13,7 +15,7 @@ if(SURFKIT_HAVE_SDL2 AND X11_FOUND)
   target_include_directories(window_x PRIVATE ${SURFKIT_INCLUDE_DIR})
   surfkit_exact_arithmetic(window_x)
   foreach(case ${window_cases})
-    add_test(NAME window_${case}
+    surfkit_add_test(NAME window_${case} ${window_run}
       COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/run_under_xvfb.sh
               sh ${CMAKE_CURRENT_LIST_DIR}/window_test.sh ${case}
               $<TARGET_FILE:window_probe> $<TARGET_FILE:window_x> $<TARGET_FILE:twosurf>)
@@ -25,37 +27,26 @@ else()
     set(window_skip_reason "this build has no SDL2 window")
   endif()
   foreach(case ${window_cases})
-    add_test(NAME window_${case} COMMAND sh -c "echo '${window_skip_reason}'; exit 77")
+    surfkit_add_test(NAME window_${case} LABELS window SKIP "${window_skip_reason}")
   endforeach()
 endif()
-# The interactive surfkit show, under Xvfb as above.
-set(show_cases arrows drag zoom home resize burst close vanished)
+# The interactive surfkit show, under Xvfb as above; the last case a figure scene.
+set(show_cases arrows drag zoom home resize burst close vanished figure)
 foreach(case ${show_cases})
   if(SURFKIT_HAVE_SDL2 AND X11_FOUND AND TARGET surfkit_command)
-    add_test(NAME window_show_${case}
+    set(scene ${PROJECT_SOURCE_DIR}/examples/scenes/twosurf.toml)
+    if(case STREQUAL "figure")
+      set(scene ${CMAKE_CURRENT_LIST_DIR}/show_figure.toml)
+    endif()
+    surfkit_add_test(NAME window_show_${case} ${window_run}
       COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/run_under_xvfb.sh
               sh ${CMAKE_CURRENT_LIST_DIR}/show_test.sh ${case} $<TARGET_FILE:surfkit_command>
-              $<TARGET_FILE:window_x> ${PROJECT_SOURCE_DIR}/examples/scenes/twosurf.toml)
+              $<TARGET_FILE:window_x> ${scene})
   else()
-    add_test(NAME window_show_${case} COMMAND sh -c "echo 'no SDL2 window, Xlib or surfkit command in this build'; exit 77")
+    surfkit_add_test(NAME window_show_${case} LABELS window SKIP "no SDL2 window, Xlib or surfkit command in this build")
   endif()
-  list(APPEND window_cases show_${case})
 endforeach()
-# A figure scene in the show.
-if(SURFKIT_HAVE_SDL2 AND X11_FOUND AND TARGET surfkit_command)
-  add_test(NAME window_show_figure
-    COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/run_under_xvfb.sh
-            sh ${CMAKE_CURRENT_LIST_DIR}/show_test.sh figure $<TARGET_FILE:surfkit_command>
-            $<TARGET_FILE:window_x> ${CMAKE_CURRENT_LIST_DIR}/show_figure.toml)
-else()
-  add_test(NAME window_show_figure COMMAND sh -c "echo 'no SDL2 window, Xlib or surfkit command in this build'; exit 77")
-endif()
-list(APPEND window_cases show_figure)
-list(TRANSFORM window_cases PREPEND window_ OUTPUT_VARIABLE window_tests)
-file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/window_run)
-set_tests_properties(${window_tests} PROPERTIES
-  LABELS window SKIP_RETURN_CODE 77 TIMEOUT 120 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/window_run)
 
 # Headless whatever the window back end: no display, or only SDL's unseen drivers.
-add_test(NAME window_unseen_display COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/unseen_display.sh $<TARGET_FILE:twosurf>)
-set_tests_properties(window_unseen_display PROPERTIES LABELS window TIMEOUT 120)
+surfkit_add_test(NAME window_unseen_display LABELS window TIMEOUT 120
+                 COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/unseen_display.sh $<TARGET_FILE:twosurf>)

@@ -216,12 +216,10 @@ Subcommand add_animate_command(CLI::App& surfkit) {
   app->add_option("--sweep", options->sweeps, "A constant of [constants] from A to B, NAME=A:B (repeatable)")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app->add_option("--set", options->sets, "Override a value by its TOML key path, as in view.scale=30 (repeatable)")
-      ->expected(1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  add_set_option(app, options->sets);
   app->add_option("--threads", options->threads, "Frames drawn at once (default 0: every CPU the process may use)")
       ->check(thread_count());
-  app->add_option("--view", options->view, "Lay the [view] table of this file over the scene's");
+  add_view_option(app, options->view);
   app->add_flag("--dither", options->dither, "A figure scene's GIF: error diffusion over its one palette");
   app->add_flag("-q,--quiet", options->quiet, "No progress bar");
   return {app, [options] { return run(*options); }};

@@ -55,10 +55,8 @@ Subcommand add_check_command(CLI::App& surfkit) {
   auto options = std::make_shared<Options>();
   CLI::App* app = surfkit.add_subcommand("check", "Read and compile a scene, reporting every error, and each intersection layer's branches; draw nothing");
   app->add_option("scene", options->scene, "The scene file (TOML)")->required();
-  app->add_option("--set", options->sets, "Override a value by its TOML key path, as in view.scale=30 (repeatable)")
-      ->expected(1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app->add_option("--view", options->view, "Lay the [view] table of this file over the scene's");
+  add_set_option(app, options->sets);
+  add_view_option(app, options->view);
   app->add_flag("--print", options->print,
                 "Print the scene as it is read, every key written with its value (TOML that renders the same); "
                 "standard output holds only that");

@@ -49,6 +49,11 @@ bool parse_figure_size(const std::string& text, int& width, int& height);
 // The threads option's check: 0 (every CPU) or a count up to the toolkit's limit.
 CLI::Validator thread_count();
 
+// The options that lay values over a scene, alike in every subcommand that
+// reads one: --set KEY=VALUE (repeatable) and --view FILE.
+void add_set_option(CLI::App* app, std::vector<std::string>& sets);
+void add_view_option(CLI::App* app, std::string& view);
+
 }  // namespace surfkit_command
 
 #endif

@@ -40,4 +40,14 @@ CLI::Validator thread_count() {
   return CLI::Range(0, surfkit::render_thread_limit).description("0 (every CPU the process may use) or a count");
 }
 
+void add_set_option(CLI::App* app, std::vector<std::string>& sets) {
+  app->add_option("--set", sets, "Override a value by its TOML key path, as in view.scale=30 (repeatable)")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+void add_view_option(CLI::App* app, std::string& view) {
+  app->add_option("--view", view, "Lay the [view] table of this file over the scene's");
+}
+
 }  // namespace surfkit_command

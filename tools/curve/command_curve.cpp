@@ -41,10 +41,8 @@ Subcommand add_curve_command(CLI::App& surfkit) {
   app->add_option("-o,--output", options->output, "FILE.csv, FILE.json, or - for CSV on standard output")->required();
   app->add_option("--layer", options->layer, "Which intersection layer, counted from 0 (default 0)")
       ->check(CLI::NonNegativeNumber);
-  app->add_option("--set", options->sets, "Override a value by its TOML key path, as in view.scale=30 (repeatable)")
-      ->expected(1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app->add_option("--view", options->view, "Lay the [view] table of this file over the scene's");
+  add_set_option(app, options->sets);
+  add_view_option(app, options->view);
   app->add_flag("-q,--quiet", options->quiet, "Print no account of the curve on standard error");
   return {app, [options] { return run(*options); }};
 }

@@ -154,12 +154,10 @@ Subcommand add_render_command(CLI::App& surfkit) {
   app->add_option("--scale", options->scale,
                   "Enlarge each pixel of the PNG to N x N (1 to " + std::to_string(surfkit::png_scale_limit) + ")")
       ->check(CLI::Range(1, surfkit::png_scale_limit));
-  app->add_option("--set", options->sets, "Override a value by its TOML key path, as in view.scale=30 (repeatable)")
-      ->expected(1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  add_set_option(app, options->sets);
   app->add_option("--threads", options->threads, "Worker threads (default 0: every CPU the process may use)")
       ->check(thread_count());
-  app->add_option("--view", options->view, "Lay the [view] table of this file over the scene's");
+  add_view_option(app, options->view);
   app->add_option("--size", options->size, "A figure's size as WIDTHxHEIGHT (16 to 8192 each)");
   app->add_flag("-q,--quiet", options->quiet, "Print no account of the intersection layers on standard error");
   return {app, [options] { return run(*options); }};

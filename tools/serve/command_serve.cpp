@@ -27,10 +27,8 @@ Subcommand add_serve_command(CLI::App& surfkit) {
   app->add_option("scene", options->scene, "The scene file (TOML)")->required();
   app->add_option("--port", options->port, "The port (default 0: a free one)")->check(CLI::Range(0, 65535));
   app->add_option("--host", options->host, "The address to listen on (default 127.0.0.1: this machine only)");
-  app->add_option("--set", options->sets, "Override a value by its TOML key path, as in view.scale=30 (repeatable)")
-      ->expected(1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app->add_option("--view", options->view, "Lay the [view] table of this file over the scene's");
+  add_set_option(app, options->sets);
+  add_view_option(app, options->view);
   app->add_option("--threads", options->threads, "Threads a picture is drawn on (default 0: every CPU)")
       ->check(thread_count());
   return {app, [options] {

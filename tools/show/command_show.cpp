@@ -30,10 +30,8 @@ Subcommand add_show_command(CLI::App& surfkit) {
       "5 degrees, wheel or +/- zoom, Page Up/Down move the eye, Home or r restore, s saves NAME-N.png/.toml "
       "here (a screen scene also NAME-N.IMG), q or Escape ends");
   app->add_option("scene", options->scene, "The scene file (TOML)")->required();
-  app->add_option("--set", options->sets, "Override a value by its TOML key path, as in view.scale=30 (repeatable)")
-      ->expected(1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app->add_option("--view", options->view, "Lay the [view] table of this file over the scene's");
+  add_set_option(app, options->sets);
+  add_view_option(app, options->view);
   app->add_option("--threads", options->threads, "Worker threads (default 0: every CPU the process may use)")
       ->check(thread_count());
   app->add_option("--frame-log", options->frame_log, "Append a line per frame drawn (its view and time) to FILE");

@@ -18,6 +18,9 @@ using Clock = std::chrono::steady_clock;
 using surfkit::WindowEvent;
 using surfkit::WindowEventKind;
 
+// How often the event thread looks whether a full frame drawn off it is done.
+constexpr int full_poll_ms = 5;
+
 bool exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
@@ -37,17 +40,23 @@ struct Loop {
   bool draft_shown = false;               // the frame shown is a draft: the full one is due at rest_until
   Clock::time_point rest_until{};
 
+  bool live = false;          // the picture's full frames are drawn off the event thread
+  bool full_pending = false;  // one is being drawn there: full_started is when it was asked for
+  Clock::time_point full_started{};
+
   bool frame(FrameQuality quality) {
+    give_up_full();
     const auto start = Clock::now();
     const DrawnFrame drawn = picture.draw(session.view, quality);
+    return shown(drawn, quality, start);
+  }
+
+  // A frame drawn, asked for at start: shown in the window by the picture.
+  bool shown(const DrawnFrame& drawn, FrameQuality quality, Clock::time_point start) {
     const auto end = Clock::now();
     last_ms = std::chrono::duration<double, std::milli>(end - start).count();
     changed = false;
-    if (!drawn.problem.empty()) {
-      say_show_problem(drawn.problem);
-      failed = quit = true;
-      return false;
-    }
+    if (!drawn.problem.empty()) return fail(drawn.problem);
     drawn_width = drawn.width;
     drawn_height = drawn.height;
     draft_shown = quality == FrameQuality::draft && drawn.draft;
@@ -62,10 +71,43 @@ struct Loop {
     return true;
   }
 
+  bool fail(const std::string& problem) {
+    say_show_problem(problem);
+    failed = quit = true;
+    return false;
+  }
+
+  // The full frame of the view shown: begun off the event thread where the
+  // picture draws it there, else drawn now.
+  bool begin_full() {
+    if (!live) return frame(FrameQuality::full);
+    if (std::string problem = picture.start_full(session.view); !problem.empty()) return fail(problem);
+    full_pending = true;
+    full_started = Clock::now();
+    return true;
+  }
+
+  void give_up_full() {
+    if (!full_pending) return;
+    picture.stop_full();
+    full_pending = false;
+  }
+
+  // While no event comes: the full frame shown once drawn, or begun once due.
+  bool idle() {
+    if (full_pending) {
+      DrawnFrame drawn;
+      if (!picture.full_done(drawn)) return true;
+      full_pending = false;
+      return shown(drawn, FrameQuality::full, full_started);
+    }
+    return !full_due() || begin_full();
+  }
+
   // A change of view is drawn as a draft where the picture makes them.
   void draw_change() { frame(picture.follows_window ? FrameQuality::draft : FrameQuality::full); }
 
-  bool full_due() const { return draft_shown && Clock::now() >= rest_until; }
+  bool full_due() const { return draft_shown && !full_pending && Clock::now() >= rest_until; }
 
   // What the title says for a while after a save, and until when.
   std::string notice;
@@ -76,14 +118,15 @@ struct Loop {
   }
 
   // Milliseconds the next wait for an event may take: until the notice ends or
-  // the full frame is due, or for ever.
+  // the full frame is due or may be done, or for ever.
   int wait_ms() const {
     auto until = [](Clock::time_point t) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now()).count();
       return left > 0 ? static_cast<int>(left) : 0;
     };
     int ms = notice.empty() ? -1 : until(notice_until);
-    if (draft_shown) ms = ms < 0 ? until(rest_until) : std::min(ms, until(rest_until));
+    if (draft_shown && !full_pending) ms = ms < 0 ? until(rest_until) : std::min(ms, until(rest_until));
+    if (full_pending) ms = ms < 0 ? full_poll_ms : std::min(ms, full_poll_ms);
     return ms;
   }
 
@@ -104,7 +147,7 @@ struct Loop {
 
   // The picture shown and the view that made it; a draft is first drawn in full.
   void save() {
-    if ((changed || draft_shown) && !frame(FrameQuality::full)) return;  // what is saved is what the window shows
+    if ((changed || draft_shown || full_pending) && !frame(FrameQuality::full)) return;  // what is saved is what the window shows
     const std::string base = free_base();
     const std::string saved = picture.save(base, session.view);
     if (!saved.empty()) {
@@ -211,8 +254,9 @@ std::string save_show_text(const std::string& path, const std::string& text) {
 
 int run_show(ShowSession& session, const ShowPicture& picture) {
   Loop loop{session, picture};
-  if (!loop.frame(FrameQuality::full)) return 1;
-  WindowEvent event = surfkit::next_window_event(-1);
+  loop.live = picture.start_full && surfkit::window_shown();
+  if (!loop.begin_full()) return 1;
+  WindowEvent event = surfkit::next_window_event(loop.live ? loop.wait_ms() : -1);
   if (event.kind == WindowEventKind::no_window) {
     surfkit::getch();  // headless, as twosurf: a key on the terminal or standard input
     return 0;
@@ -230,14 +274,16 @@ int run_show(ShowSession& session, const ShowPicture& picture) {
     if (loop.quit) break;
     loop.expire_notice();
     event = surfkit::next_window_event(loop.wait_ms());
-    // No event within the wait: the notice's time ran out, or the view rested.
+    // No event within the wait: the notice's time ran out, the view rested, or
+    // the full frame may be done.
     while (event.kind == WindowEventKind::none) {
       loop.expire_notice();
-      if (loop.full_due() && !loop.frame(FrameQuality::full)) break;
+      if (!loop.idle()) break;
       event = surfkit::next_window_event(loop.wait_ms());
     }
     if (loop.quit) break;
   }
+  loop.give_up_full();
   return loop.failed ? 1 : 0;
 }
 

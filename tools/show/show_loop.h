@@ -52,13 +52,21 @@ struct ShowPicture {
   // For a picture fitted to the scene's box (the view then has fitted set): the
   // fitted scale last drawn, as view.scale counts it, which zoom steps multiply.
   std::function<double()> fitted_scale;
+  // Where set, the full picture of a view at rest is drawn off the event thread
+  // while a window is open: start_full begins it ("" or why it cannot be),
+  // full_done shows it once drawn (true, and out as draw's answer), stop_full
+  // gives it up midway (a start_full gives up the one before it).
+  std::function<std::string(const ShownView&)> start_full;
+  std::function<bool(DrawnFrame& out)> full_done;
+  std::function<void()> stop_full;
 };
 
 // Draws the first frame, then follows the window's input until q, Escape or the
 // window's close. Without a window it waits for a key as twosurf does. Events that
 // arrive while a frame is drawn are taken together before the next frame, so a
-// burst of motion draws one frame for its end. Returns the exit status: 0, or 1
-// when a frame could not be drawn.
+// burst of motion draws one frame for its end; a full frame drawn off the event
+// thread is given up by the next change. Returns the exit status: 0, or 1 when a
+// frame could not be drawn.
 int run_show(ShowSession& session, const ShowPicture& picture);
 
 // NAME for a scene file: its file name without the directory, cut at the first '.'.

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include <surfkit/figure/figure.h>
 #include <surfkit/files/image_file.h>
 #include <surfkit/files/png_file.h>
 #include <surfkit/platform/graphics.h>
 #include <surfkit/view/failure.h>
+#include "tools/show/figure_frames.h"
 
 namespace surfkit_command {
 
@@ -16,14 +18,18 @@ namespace {
 
 bool is_double(surfkit::Real x) { return surfkit::Real(static_cast<double>(x)) == x; }
 
-// A figure's frames and what the last one was: the show's own state, none shared.
+// A figure's frames and what the last one shown was: the show's own state, none
+// shared. The scene is never changed while shown: each frame lays the view over
+// it in its FigureView, as a view file's [view] would lay over the scene's.
 struct FigureShow {
-  surfkit::Scene& scene;
-  surfkit::SceneView own;
-  bool own_fit = true;
+  FigureShow(const surfkit::Scene& s, int t) : scene(s), threads(t), world(surfkit::build_figure_world(s, t)) {}
+  const surfkit::Scene& scene;
   int threads = 0;
-  surfkit::RgbImage image;  // the frame last drawn
-  double fitted_scale = 0;  // its fitted scale, as view.scale counts it
+  const surfkit::FigureWorld world;  // built once: every view is drawn over it
+  surfkit::RgbImage image;           // the frame shown
+  double fitted_scale = 0;           // its fitted scale, as view.scale counts it
+  FigureFrameWorker full{scene, world};  // the full frames, off the event thread
+  surfkit::FigureView full_view;         // the one it was asked for last
 };
 
 // The window's size within the figure's limits; headless, the scene's size.
@@ -36,24 +42,51 @@ void frame_size(const surfkit::Scene& scene, int& width, int& height) {
   height = std::clamp(height, surfkit::figure_side_min, surfkit::figure_side_limit);
 }
 
-DrawnFrame draw_figure(FigureShow& show, const ShownView& view, FrameQuality quality) {
-  surfkit::Scene& scene = show.scene;
-  scene.view = show.own;
-  scene.figure.fit = show.own_fit;
+// The frame of the view shown at the window's size; "" or why not.
+std::string frame_view(const FigureShow& show, const ShownView& view, FrameQuality quality,
+                       surfkit::FigureView& figure) {
   const surfkit::ViewOverride over = view_override(view);
-  if (surfkit::Status laid = surfkit::apply_view_override(scene, over); !laid) return {laid.message()};
-  if (over.has_scale) scene.figure.fit = false;  // as a view file's scale does
-  surfkit::FigureView figure;
-  frame_size(scene, figure.width, figure.height);
+  surfkit::Scene checked;  // the override's checks need the view alone
+  checked.view = show.scene.view;
+  if (surfkit::Status laid = surfkit::apply_view_override(checked, over); !laid) return laid.message();
+  figure.view = over;
+  frame_size(show.scene, figure.width, figure.height);
   figure.threads = show.threads;
-  const int full = scene.figure.samples;
+  const int full = show.scene.figure.samples;
   figure.samples = quality == FrameQuality::draft ? std::min(figure_draft_samples, full) : full;
-  surfkit::FigureModel model;
-  if (surfkit::Status s = surfkit::build_figure_model(scene, figure, model); !s) return {s.message()};
-  if (surfkit::Status s = surfkit::render_figure_model(model, show.threads, show.image); !s) return {s.message()};
-  if (scene.figure.fit) show.fitted_scale = static_cast<double>(model.camera.scale * 480 / figure.height);
+  return "";
+}
+
+// A frame drawn shown in the window, and what the loop is told of it.
+DrawnFrame show_frame(FigureShow& show, DrawnFigure& drawn, const surfkit::FigureView& figure) {
+  if (!drawn.status) return {drawn.status.message()};
+  show.image = std::move(drawn.image);
+  if (show.scene.figure.fit && !figure.view.has_scale)
+    show.fitted_scale = static_cast<double>(drawn.camera_scale * 480 / figure.height);
   surfkit::show_rgb_frame(show.image.rgb.data(), show.image.width, show.image.height);
-  return {"", figure.width, figure.height, figure.samples, figure.samples < full};
+  return {"", figure.width, figure.height, figure.samples, figure.samples < show.scene.figure.samples};
+}
+
+DrawnFrame draw_figure(FigureShow& show, const ShownView& view, FrameQuality quality) {
+  surfkit::FigureView figure;
+  if (std::string problem = frame_view(show, view, quality, figure); !problem.empty()) return {problem};
+  DrawnFigure drawn = draw_figure_frame(show.scene, show.world, figure);
+  return show_frame(show, drawn, figure);
+}
+
+std::string start_full(FigureShow& show, const ShownView& view) {
+  surfkit::FigureView figure;
+  if (std::string problem = frame_view(show, view, FrameQuality::full, figure); !problem.empty()) return problem;
+  show.full_view = figure;
+  show.full.start(figure);
+  return "";
+}
+
+bool full_done(FigureShow& show, DrawnFrame& out) {
+  DrawnFigure drawn;
+  if (!show.full.take(drawn)) return false;
+  out = show_frame(show, drawn, show.full_view);
+  return true;
 }
 
 std::string save_figure(const FigureShow& show, const std::string& base, const ShownView& view) {
@@ -110,10 +143,13 @@ std::string save_screen_picture(const std::string& base, const ShownView& view) 
   return saved + save_show_text(base + ".toml", view_file_text(view));
 }
 
-ShowPicture figure_picture(surfkit::Scene& scene, int threads) {
-  auto show = std::make_shared<FigureShow>(FigureShow{scene, scene.view, scene.figure.fit, threads, {}, 0});
+ShowPicture figure_picture(const surfkit::Scene& scene, int threads) {
+  auto show = std::make_shared<FigureShow>(scene, threads);
   ShowPicture picture;
   picture.draw = [show](const ShownView& view, FrameQuality quality) { return draw_figure(*show, view, quality); };
+  picture.start_full = [show](const ShownView& view) { return start_full(*show, view); };
+  picture.full_done = [show](DrawnFrame& out) { return full_done(*show, out); };
+  picture.stop_full = [show] { show->full.stop(); };
   picture.save = [show](const std::string& base, const ShownView& view) { return save_figure(*show, base, view); };
   picture.follows_window = true;
   picture.fitted_scale = [show] { return show->fitted_scale; };

@@ -26,11 +26,13 @@ surfkit::ViewOverride view_override(const ShownView& view);
 // The screen as drawn and the view: base.IMG, base.png and base.toml.
 std::string save_screen_picture(const std::string& base, const ShownView& view);
 
-// The figure of scene (a figure scene, which must outlive the picture) at the
-// window's size, or headless at the scene's size, shown in the window. Each frame
-// lays the view shown over the scene's own view, as `--view` of the saved view
-// file does, so that `surfkit render SCENE --view base.toml` writes base.png again.
-ShowPicture figure_picture(surfkit::Scene& scene, int threads);
+// The figure of scene (a figure scene, which must outlive the picture unchanged)
+// at the window's size, or headless at the scene's size, shown in the window.
+// The scene's world is built once here; each frame lays the view shown over the
+// scene's own view, as `--view` of the saved view file does, so that `surfkit
+// render SCENE --view base.toml` writes base.png again. Full frames can be drawn
+// off the event thread (start_full).
+ShowPicture figure_picture(const surfkit::Scene& scene, int threads);
 
 }  // namespace surfkit_command
 
