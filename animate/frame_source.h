@@ -52,8 +52,10 @@ class ScreenFrames {
     std::vector<std::uint8_t> payload;
     std::size_t payload_got = 0;
   };
+  Status fork_worker(const AnimationSource& source, const Scene& base, int first_threads);
   void stop_workers();
   std::vector<Worker> workers_;
+  std::vector<unsigned char> shared_;  // the curves the first child traced, for the others
   int frames_ = 0;
 };
 
