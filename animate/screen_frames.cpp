@@ -67,6 +67,7 @@ void put(std::vector<unsigned char>& out, const T* values, std::size_t count) {
 template <class T>
 bool take(const std::vector<unsigned char>& in, std::size_t& at, T* values, std::size_t count) {
   if (count > (in.size() - at) / sizeof(T)) return false;
+  if (count == 0) return true;  // values may be an empty vector's null data()
   std::memcpy(static_cast<void*>(values), in.data() + at, count * sizeof(T));
   at += count * sizeof(T);
   return true;

@@ -158,17 +158,22 @@ struct Painter {
   void paint_band(Block& block, int b, std::uint32_t limit) const {
     const FrameRows rows = {b * band_rows, std::min(frame_height, (b + 1) * band_rows) - 1};
     FillContext c = shared_fill(*buffers[static_cast<std::size_t>(b)], rows);
-    auto& [k, at] = block.painted_to[static_cast<std::size_t>(b)];
+    // Moved on in a copy: the bands' places share cache lines.
+    auto [k, at] = block.painted_to[static_cast<std::size_t>(b)];
     for (; k < block.chunks(); ++k, at = 0) {
       const std::vector<std::uint32_t>& list = block.reach[static_cast<std::size_t>(k) * bands + b];
       for (; at < list.size(); ++at) {
         const std::uint32_t i = list[at];
-        if (i >= limit) return;
+        if (i >= limit) {
+          block.painted_to[static_cast<std::size_t>(b)] = {k, at};
+          return;
+        }
         const PaintItem& p = block.items[i];
         draw_quad(c, p.x0, p.y0, p.x1, p.y1, p.x2, p.y2, p.x3, p.y3, p.edge, p.ink, p.paper, p.pattern,
                   target ? &block.quads[i] : nullptr);
       }
     }
+    block.painted_to[static_cast<std::size_t>(b)] = {k, at};
   }
 
   // An item painted alone, on the drawing thread, as the one thread paints it.
