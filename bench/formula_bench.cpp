@@ -22,12 +22,16 @@
 #include <surfkit/platform/workers.h>
 #include <surfkit/render/renderers.h>
 #include <surfkit/scene/formula.h>
+#include <surfkit/view/real_memo.h>
 #include <surfkit/view/view_state.h>
 #include <surfkit/wire/wireframe.h>
 
 namespace {
 
 using namespace surfkit;
+
+// The torus formula below written in C++.
+Real torus_x(Real u, Real v) { return (Real(2) + Real(0.75) * memo_cos(v)) * memo_cos(u); }
 
 struct DemoFormula {
   const char* name;
@@ -40,7 +44,7 @@ const DemoFormula kFormulas[] = {
     {"cylinder_z", "v", twosurf::cylinder_z},        {"helicoid_x", "v*cos(u)", twosurf::helicoid_x},
     {"helicoid_y", "v*sin(u)", twosurf::helicoid_y}, {"helicoid_z", "u", twosurf::helicoid_z},
     // A torus, through the stack machine rather than one fused instruction.
-    {"torus_x", "(2 + 0.75*cos(v))*cos(u)", nullptr},
+    {"torus_x", "(2 + 0.75*cos(v))*cos(u)", torus_x},
 };
 
 // 64 points over the demo's parameter square [-7, 7]^2.

@@ -4,7 +4,7 @@ include(${PROJECT_SOURCE_DIR}/cmake/Cairo.cmake)
 set(surfkit_annotate_dir ${CMAKE_CURRENT_LIST_DIR})
 if(SURFKIT_HAVE_CAIRO)
   target_sources(surfkit PRIVATE ${surfkit_annotate_dir}/annotate.cpp ${surfkit_annotate_dir}/annotate_font.cpp
-                                 ${surfkit_annotate_dir}/annotate_layout.cpp)
+                                 ${surfkit_annotate_dir}/annotate_layout.cpp ${surfkit_annotate_dir}/cairo_library.cpp)
 else()
   target_sources(surfkit PRIVATE ${surfkit_annotate_dir}/annotate_none.cpp)
 endif()

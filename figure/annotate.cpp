@@ -7,6 +7,7 @@
 
 #include <surfkit/figure/color_map.h>
 #include <surfkit/figure/annotate_font.h>
+#include <surfkit/figure/cairo_library.h>  // last: it routes the cairo calls
 
 namespace surfkit {
 
@@ -63,6 +64,7 @@ Status draw_annotations(cairo_t* cr, const FigureModel& model, const FigureLayou
 Status annotate_figure(const FigureModel& model, RgbImage& image) {
   const FigureLayout layout = layout_figure(model, nullptr);
   if (!layout.annotated) return {};
+  if (!cairo_library()) return cairo_library_status();
   if (image.width != model.width || image.height != model.height)
     return Status::failure("annotate_figure: the image is not the model's size");
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, image.width, image.height);

@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 
 #include <surfkit/figure/annotate_layout.h>
+#include <surfkit/figure/cairo_library.h>  // last: it routes the cairo calls
 
 namespace surfkit {
 
@@ -36,6 +37,7 @@ FigureFont::~FigureFont() {
 }
 
 Status FigureFont::open() {
+  if (!cairo_library()) return cairo_library_status();
   auto* file = new FontFile;
   if (FT_Init_FreeType(&file->library) != 0) {
     free_font_file(file);

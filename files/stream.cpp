@@ -236,11 +236,46 @@ int writable_page(FileStream* s, std::int64_t index, std::size_t lo, std::size_t
 // stream_read beyond its fast path: page by page, loading what is missing. Kept
 // out of line so that the fast path stays a small leaf (the sort calls it for
 // every key it compares).
+// Whole pages none of which is held, read straight into out from the file (zeros
+// past its end, as load_page gives them): a large read, such as a block of
+// records, is not copied twice. The number of bytes read, 0 when the next page is
+// held; -1 on a read error.
+std::ptrdiff_t read_past_pages(FileStream* s, unsigned char* out, std::size_t count) {
+  const std::int64_t first = page_of(s->position);
+  std::int64_t pages = static_cast<std::int64_t>(count / page_bytes);
+  for (int k = 0; k < page_slots; ++k) {
+    const std::int64_t held = s->pages[k].index;
+    if (held >= first && held < first + pages) pages = held - first;
+  }
+  const std::size_t want = static_cast<std::size_t>(pages) * page_bytes;
+  std::size_t got = 0;
+  while (got < want) {
+    const ssize_t n = ::pread(s->fd, out + got, want - got, static_cast<off_t>(s->position) + static_cast<off_t>(got));
+    if (n > 0) {
+      got += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      fail(s, errno);
+      return -1;
+    }
+  }
+  std::memset(out + got, 0, want - got);
+  s->position += static_cast<std::int64_t>(want);
+  return static_cast<std::ptrdiff_t>(want);
+}
+
 [[gnu::noinline]] std::size_t read_through_pages(FileStream* s, unsigned char* out, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
     const std::int64_t index = page_of(s->position);
     const std::size_t offset = offset_in_page(s->position);
+    if (offset == 0 && count - done >= page_bytes) {
+      const std::ptrdiff_t n = read_past_pages(s, out + done, count - done);
+      if (n < 0) break;
+      done += static_cast<std::size_t>(n);
+      if (n > 0) continue;
+    }
     std::size_t n = page_bytes - offset;
     if (n > count - done) n = count - done;
     const int slot = readable_page(s, index, false);

@@ -63,7 +63,10 @@ Real residual_fix_v1_z(Real a, Real b, Real c) { return minus_surface(held.s2.z(
 // the box of folding every corner in turn (the first of equal values kept).
 namespace {
 
-constexpr int bounds_rows = 256;    // rows of one block, at most
+// Rows of one block, at most: a whole column up to 1,024 steps. Blocks of 256
+// rows handed over four times as often, and the hand-over, not the folding,
+// kept the workers waiting (bench/run_speed_table.sh's intersection layers).
+constexpr int bounds_rows = 1024;
 constexpr int window_bounds = 64;   // blocks listed and not yet merged, at most
 
 struct BoundsBlock {

@@ -3,6 +3,7 @@
 #include <surfkit/platform/graphics_local.h>
 
 #include <surfkit/platform/font8x8.h>
+#include <surfkit/platform/frame_rows.h>
 #include <surfkit/platform/line_walk.h>
 #include <surfkit/platform/window.h>
 
@@ -44,14 +45,17 @@ inline void set_pixel(int x, int y, int color) {
   if (on_screen(x, y)) frame_buffer[y * frame_width + x] = static_cast<std::uint8_t>(color & 15);
 }
 
-inline void note_draw() {
+inline void note_draws(unsigned calls) {
   graphics.drawn = true;
   if (graphics.interactive) return;
-  if (++graphics.draws_since_refresh >= refresh_check_interval) {
+  graphics.draws_since_refresh += calls;
+  if (graphics.draws_since_refresh >= refresh_check_interval) {
     graphics.draws_since_refresh = 0;
     if (window_is_open()) window_refresh_if_due(frame_buffer);
   }
 }
+
+inline void note_draw() { note_draws(1); }
 
 }  // namespace
 
@@ -111,6 +115,42 @@ void putpixel_row(Word x, Word y, const std::uint8_t* colors, int count) {
   if (to >= frame_width) to = frame_width - 1;
   std::uint8_t* row = frame_buffer + y * frame_width;
   for (int i = from; i <= to; ++i) row[i] = static_cast<std::uint8_t>(colors[i - x] & 15);
+}
+
+namespace {
+inline void set_pixel_in(FrameRows rows, int x, int y, int color) {
+  if (y >= rows.top && y <= rows.bottom && x >= 0 && x < frame_width)
+    frame_buffer[y * frame_width + x] = static_cast<std::uint8_t>(color & 15);
+}
+}  // namespace
+
+void putpixel_in(FrameRows rows, int x, int y, Word color) { set_pixel_in(rows, x, y, color); }
+
+void putpixel_row_in(FrameRows rows, int x, int y, const std::uint8_t* colors, int count) {
+  if (y < rows.top || y > rows.bottom || count <= 0) return;
+  int from = x, to = x + count - 1;
+  if (from < 0) from = 0;
+  if (to >= frame_width) to = frame_width - 1;
+  std::uint8_t* row = frame_buffer + y * frame_width;
+  for (int i = from; i <= to; ++i) row[i] = static_cast<std::uint8_t>(colors[i - x] & 15);
+}
+
+void line_in(FrameRows rows, Word x1, Word y1, Word x2, Word y2, Word color) {
+  if ((x1 < 0 && x2 < 0) || (y1 < rows.top && y2 < rows.top) || (x1 >= frame_width && x2 >= frame_width) ||
+      (y1 > rows.bottom && y2 > rows.bottom))
+    return;
+  // The walk ends where it leaves the rows, never to come back.
+  const bool down = y2 >= y1;
+  walk_line(x1, y1, x2, y2, [rows, color, down](int x, int y, int, int) {
+    if (down ? y > rows.bottom : y < rows.top) return false;
+    set_pixel_in(rows, x, y, color);
+    return true;
+  });
+}
+
+bool frame_rows_shareable() { return graphics.active && graphics.line_observer == nullptr; }
+void note_drawn(unsigned calls) {
+  if (graphics.active && calls > 0) note_draws(calls);
 }
 
 Word getpixel(Word x, Word y) {

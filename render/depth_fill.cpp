@@ -13,24 +13,30 @@ namespace surfkit {
 namespace {
 
 // Paints pixel (x, y) in color at depth d unless an earlier picture is nearer there.
-inline void put_depth_pixel(const DepthTarget& t, int x, int y, double d, double slack, Word color) {
-  if (x < 0 || y < 0 || x >= frame_width || y >= frame_height) return;
+inline void put_depth_pixel(const FillContext& c, const DepthTarget& t, int x, int y, double d, double slack,
+                            Word color) {
+  if (x < 0 || y < c.rows.top || x >= frame_width || y > c.rows.bottom) return;
   const int i = y * frame_width + x;
   if (t.earlier && t.earlier[i] < d) return;
-  putpixel(static_cast<Word>(x), static_cast<Word>(y), color);
+  if (c.shared) putpixel_in(c.rows, x, y, color);
+  else putpixel(static_cast<Word>(x), static_cast<Word>(y), color);
   t.record->depth[static_cast<std::size_t>(i)] = d;
   t.record->slack[static_cast<std::size_t>(i)] = slack;
 }
 
 // line(), in color, its depth running from d1 to d2.
-void line_depth(const DepthTarget& t, Word x1, Word y1, double d1, Word x2, Word y2, double d2, double slack,
-                Word color) {
-  if ((x1 < 0 && x2 < 0) || (y1 < 0 && y2 < 0) || (x1 >= frame_width && x2 >= frame_width) ||
-      (y1 >= frame_height && y2 >= frame_height))
+void line_depth(const FillContext& c, const DepthTarget& t, Word x1, Word y1, double d1, Word x2, Word y2,
+                double d2, double slack, Word color) {
+  if ((x1 < 0 && x2 < 0) || (y1 < c.rows.top && y2 < c.rows.top) || (x1 >= frame_width && x2 >= frame_width) ||
+      (y1 > c.rows.bottom && y2 > c.rows.bottom))
     return;
+  // The walk ends where it leaves the rows, never to come back.
+  const bool down = y2 >= y1;
   walk_line(x1, y1, x2, y2, [&](int x, int y, int i, int n) {
+    if (down ? y > c.rows.bottom : y < c.rows.top) return false;
     const double d = n == 0 ? std::min(d1, d2) : d1 + (d2 - d1) * (static_cast<double>(i) / n);
-    put_depth_pixel(t, x, y, d, slack, color);
+    put_depth_pixel(c, t, x, y, d, slack, color);
+    return true;
   });
 }
 
@@ -58,29 +64,29 @@ FillDepth triangle_depth(const DepthTarget& target, Word x0, Word y0, double d0,
   return f;
 }
 
-void put_row_depth(const FillDepth& f, int x, int y, const std::uint8_t* colors, int count) {
-  if (y < 0 || y >= frame_height) return;
+void put_row_depth(const FillContext& c, const FillDepth& f, int x, int y, const std::uint8_t* colors, int count) {
+  if (y < c.rows.top || y > c.rows.bottom) return;
   const double row = f.d0 + f.b * (y - f.y0);
   for (int k = 0; k < count; ++k) {
     const double d = std::clamp(row + f.a * (x + k - f.x0), f.lo, f.hi);
-    put_depth_pixel(f.target, x + k, y, d, f.slack, colors[k]);
+    put_depth_pixel(c, f.target, x + k, y, d, f.slack, colors[k]);
   }
 }
 
-void draw_quad_depth(Word x0, Word y0, Word x1, Word y1, Word x2, Word y2, Word x3, Word y3, Word edge_color,
-                     Word ink, Word paper, Word pattern, const QuadDepth& q) {
+void draw_quad_depth(FillContext& c, Word x0, Word y0, Word x1, Word y1, Word x2, Word y2, Word x3, Word y3,
+                     Word edge_color, Word ink, Word paper, Word pattern, const QuadDepth& q) {
   const double* d = q.corner;
   const FillDepth first = triangle_depth(q.target, x0, y0, d[0], x1, y1, d[1], x2, y2, d[2], q.slack);
-  outline_triangle(x0, y0, x1, y1, x2, y2);
-  fill_triangle(ink, paper, pattern, &first);
+  outline_triangle(c, x0, y0, x1, y1, x2, y2);
+  fill_triangle(c, ink, paper, pattern, &first);
   const FillDepth second = triangle_depth(q.target, x0, y0, d[0], x2, y2, d[2], x3, y3, d[3], q.slack);
-  outline_triangle(x0, y0, x2, y2, x3, y3);
-  fill_triangle(ink, paper, pattern, &second);
-  setcolor(edge_color);
-  line_depth(q.target, x0, y0, d[0], x1, y1, d[1], q.slack, edge_color);
-  line_depth(q.target, x1, y1, d[1], x2, y2, d[2], q.slack, edge_color);
-  line_depth(q.target, x2, y2, d[2], x3, y3, d[3], q.slack, edge_color);
-  line_depth(q.target, x3, y3, d[3], x0, y0, d[0], q.slack, edge_color);
+  outline_triangle(c, x0, y0, x2, y2, x3, y3);
+  fill_triangle(c, ink, paper, pattern, &second);
+  if (!c.shared) setcolor(edge_color);
+  line_depth(c, q.target, x0, y0, d[0], x1, y1, d[1], q.slack, edge_color);
+  line_depth(c, q.target, x1, y1, d[1], x2, y2, d[2], q.slack, edge_color);
+  line_depth(c, q.target, x2, y2, d[2], x3, y3, d[3], q.slack, edge_color);
+  line_depth(c, q.target, x3, y3, d[3], x0, y0, d[0], q.slack, edge_color);
 }
 
 }  // namespace surfkit

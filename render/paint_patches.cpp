@@ -5,6 +5,9 @@
 
 #include <surfkit/render/patch_file.h>
 #include <surfkit/render/patch_fill.h>
+#include <surfkit/platform/frame_rows.h>
+#include <surfkit/platform/workers.h>
+#include <surfkit/render/paint_local.h>
 #include <surfkit/render/patch_fill_local.h>
 #include <surfkit/render/render_local.h>
 #include <surfkit/render/shading.h>
@@ -13,8 +16,6 @@ namespace surfkit {
 
 namespace {
 
-// A patch with a corner that projects nowhere (NaN or infinite) has no depth
-// or shade: its record stays in the file but paints nothing.
 inline bool paintable(const PatchRecord& r) { return std::isfinite(r.depth) && std::isfinite(r.shade); }
 
 // Half the patch's shorter side on the screen, in world units at its depth: a
@@ -36,13 +37,15 @@ class BlockReader {
  public:
   explicit BlockReader(FileStream* file) : file_(file) {}
   void read(RecordIndex k, PatchRecord& r) {
+    if (const auto* b = bytes(k)) decode_patch(*b, r);
+    else read_patch(file_, k, r);  // a block that could not be read whole
+  }
+  // Record k's bytes; null when its block could not be read whole.
+  const unsigned char (*bytes(RecordIndex k))[patch_record_bytes] {
     if (k < first_ || k >= first_ + held_) load(k);
-    if (k >= first_ && k < first_ + held_)
-      decode_patch(*reinterpret_cast<const unsigned char(*)[patch_record_bytes]>(
-                       bytes_ + static_cast<std::size_t>(k - first_) * patch_record_bytes),
-                   r);
-    else
-      read_patch(file_, k, r);  // a block that could not be read whole
+    if (k < first_ || k >= first_ + held_) return nullptr;
+    return reinterpret_cast<const unsigned char(*)[patch_record_bytes]>(
+        bytes_ + static_cast<std::size_t>(k - first_) * patch_record_bytes);
   }
 
  private:
@@ -61,48 +64,83 @@ class BlockReader {
 
 }  // namespace
 
+bool paint_item(const PatchRecord& r, const SurfaceStyle* styles, int style_count, bool shaded, PaintItem& item) {
+  if (!paintable(r)) return false;
+  const SurfaceStyle& style =
+      r.surface_id >= 1 && r.surface_id <= style_count ? styles[r.surface_id - 1] : styles[style_count - 1];
+  const bool front = is_front_face(r.shade);
+  item = {r.x0, r.y0, r.x1, r.y1, r.x2, r.y2, r.x3, r.y3,
+          front ? style.front_edge : style.back_edge,
+          front ? style.front_ink : style.back_ink,
+          front ? style.front_paper : style.back_paper,
+          shaded ? shade_pattern(shade_level(r.shade)) : front ? style.front_pattern : style.back_pattern};
+  return true;
+}
+
+QuadDepth quad_depth(const PatchRecord& r, const PatchDepths* d, const DepthTarget& target) {
+  QuadDepth quad;
+  quad.target = target;
+  for (int i = 0; i < 4; ++i) quad.corner[i] = d ? d->corner[i] : static_cast<double>(r.depth);
+  quad.slack = d ? d->slack : flat_slack(r);
+  return quad;
+}
+
+bool hides_earlier(const PatchRecord& r) {
+  return paintable(r) && (triangle_covers_screen(r.x0, r.y0, r.x1, r.y1, r.x2, r.y2) ||
+                          triangle_covers_screen(r.x0, r.y0, r.x2, r.y2, r.x3, r.y3));
+}
+
+bool hides_earlier(const unsigned char (&bytes)[patch_record_bytes]) {
+  // The corners' box alone rules out almost every record: a triangle's lies inside it.
+  PatchRecord r;
+  decode_patch_corners(bytes, r);
+  if (std::min({r.x0, r.x1, r.x2, r.x3}) > 0 || std::max({r.x0, r.x1, r.x2, r.x3}) < frame_width - 1 ||
+      std::min({r.y0, r.y1, r.y2, r.y3}) > 0 || std::max({r.y0, r.y1, r.y2, r.y3}) < frame_height - 1)
+    return false;
+  decode_patch(bytes, r);
+  return hides_earlier(r);
+}
+
+// A patch one of whose triangles fills the whole screen hides every patch
+// painted before it (a view from inside a surface makes such patches):
+// painting starts at the last of them, with the same pixels in the end.
+// Not so where an earlier picture may keep it from painting some pixels.
 void paint_patch_file(FileStream* file, const SurfaceStyle* styles, int style_count, bool shaded,
                       PatchDepthTable* depths, const DepthTarget* target) {
   const RecordIndex count = patch_count(file);
-  BlockReader records(file);
-  PatchRecord r = {};
-  // A patch one of whose triangles fills the whole screen hides every patch
-  // painted before it (a view from inside a surface makes such patches):
-  // painting starts at the last of them, with the same pixels in the end.
-  // Not so where an earlier picture may keep it from painting some pixels.
+  const bool bands = worker_threads() > 1 && frame_rows_shareable();
   RecordIndex first = count - 1;
-  const bool all_paint = !(target && target->earlier);
-  for (RecordIndex k = 0; all_paint && k < count; ++k) {
-    records.read(k, r);
-    if (paintable(r) && (triangle_covers_screen(r.x0, r.y0, r.x1, r.y1, r.x2, r.y2) ||
-                         triangle_covers_screen(r.x0, r.y0, r.x2, r.y2, r.x3, r.y3))) {
-      first = k;
-      break;
+  if (!(target && target->earlier)) {
+    first = bands ? first_painted_in_bands(file, count) : -2;
+    if (first == -2) {
+      BlockReader records(file);
+      PatchRecord r = {};
+      first = count - 1;
+      for (RecordIndex k = 0; k < count; ++k) {
+        const auto* b = records.bytes(k);
+        if (b ? hides_earlier(*b) : (records.read(k, r), hides_earlier(r))) {
+          first = k;
+          break;
+        }
+      }
     }
   }
+  if (bands) first = paint_in_bands(file, first, styles, style_count, shaded, depths, target);
+  paint_one_by_one(file, first, styles, style_count, shaded, depths, target);
+}
+
+void paint_one_by_one(FileStream* file, RecordIndex first, const SurfaceStyle* styles, int style_count,
+                      bool shaded, PatchDepthTable* depths, const DepthTarget* target) {
+  BlockReader records(file);
+  PatchRecord r = {};
   for (RecordIndex k = first; k >= 0; --k) {
     records.read(k, r);
-    if (!paintable(r)) continue;
-    const SurfaceStyle& style =
-        r.surface_id >= 1 && r.surface_id <= style_count ? styles[r.surface_id - 1] : styles[style_count - 1];
-    const bool front = is_front_face(r.shade);
-    const Word edge = front ? style.front_edge : style.back_edge;
-    const Word ink = front ? style.front_ink : style.back_ink;
-    const Word paper = front ? style.front_paper : style.back_paper;
+    PaintItem p;
+    if (!paint_item(r, styles, style_count, shaded, p)) continue;
     QuadDepth quad;
-    const QuadDepth* depth = nullptr;
-    if (target) {
-      const PatchDepths* d = depths ? take_patch_depths(*depths, r) : nullptr;
-      quad.target = *target;
-      for (int i = 0; i < 4; ++i) quad.corner[i] = d ? d->corner[i] : static_cast<double>(r.depth);
-      quad.slack = d ? d->slack : flat_slack(r);
-      depth = &quad;
-    }
-    if (shaded)
-      draw_quad_shaded(r.x0, r.y0, r.x1, r.y1, r.x2, r.y2, r.x3, r.y3, edge, ink, paper, shade_level(r.shade), depth);
-    else
-      draw_quad_pattern(r.x0, r.y0, r.x1, r.y1, r.x2, r.y2, r.x3, r.y3, edge, ink, paper,
-                        front ? style.front_pattern : style.back_pattern, depth);
+    if (target) quad = quad_depth(r, depths ? take_patch_depths(*depths, r) : nullptr, *target);
+    draw_quad_pattern(p.x0, p.y0, p.x1, p.y1, p.x2, p.y2, p.x3, p.y3, p.edge, p.ink, p.paper, p.pattern,
+                      target ? &quad : nullptr);
   }
 }
 

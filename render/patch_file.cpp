@@ -77,6 +77,18 @@ void decode_patch(const unsigned char (&bytes)[patch_record_bytes], PatchRecord&
   r.surface_id = take_word(at);
 }
 
+void decode_patch_corners(const unsigned char (&bytes)[patch_record_bytes], PatchRecord& r) {
+  const unsigned char* at = bytes + real_bytes;
+  r.x0 = take_word(at);
+  r.y0 = take_word(at);
+  r.x1 = take_word(at);
+  r.y1 = take_word(at);
+  r.x2 = take_word(at);
+  r.y2 = take_word(at);
+  r.x3 = take_word(at);
+  r.y3 = take_word(at);
+}
+
 Real patch_depth(Real x0, Real y0, Real z0, Real x1, Real y1, Real z1, Real x2, Real y2, Real z2, Real x3, Real y3,
                  Real z3) {
   // The eye from view_dir itself, not the camera's eye_point: the two differ until setup_camera runs.

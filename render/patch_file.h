@@ -33,6 +33,8 @@ using RecordIndex = std::int64_t;
 
 void encode_patch(const PatchRecord& record, unsigned char (&bytes)[patch_record_bytes]);
 void decode_patch(const unsigned char (&bytes)[patch_record_bytes], PatchRecord& record);
+// Only the screen corners x0 .. y3 of the record, the rest of record left as it was.
+void decode_patch_corners(const unsigned char (&bytes)[patch_record_bytes], PatchRecord& record);
 
 // Mean distance of the corners P0..P3 from view_dir * eye_distance, formed afresh.
 Real patch_depth(Real x0, Real y0, Real z0, Real x1, Real y1, Real z1, Real x2, Real y2, Real z2,

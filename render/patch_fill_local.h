@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <utility>
 
+#include <surfkit/platform/frame_rows.h>
 #include <surfkit/render/patch_fill.h>
 
 namespace surfkit {
@@ -46,13 +47,50 @@ struct OutlineRecord {
 };
 extern OutlineRecord outline_record;  // defined with point_buffer
 
+// ---- Where a fill paints ---------------------------------------------------------
+// Rows whose extremes one pass over an outline's points gathers. A triangle on
+// the screen takes one band; one with corners near +/-32767 about nine.
+constexpr int fill_band_rows = 4096;
+
+// A fill's buffers and the rows it paints. The public calls paint the whole
+// screen through the graphics calls (screen_fill); a painter sharing the screen
+// with other threads paints rows rows.top .. rows.bottom alone, written through
+// platform/frame_rows.h, every row of a triangle above them advancing the
+// dither counter as painting it would.
+struct FillContext {
+  PointBuffer& points;
+  OutlineRecord& outline;
+  int* row_left;   // fill_band_rows each
+  int* row_right;
+  FrameRows rows;
+  bool shared;  // false: the graphics calls, the current colour left as the public calls leave it
+};
+// The public calls' context: point_buffer, outline_record, every row.
+FillContext& screen_fill();
+// A context's own buffers, for a painter of rows.
+struct FillBuffers {
+  PointBuffer points;
+  OutlineRecord outline;
+  int row_left[fill_band_rows], row_right[fill_band_rows];
+};
+inline FillContext shared_fill(FillBuffers& b, FrameRows rows) {
+  return FillContext{b.points, b.outline, b.row_left, b.row_right, rows, true};
+}
+
+// outline_triangle, fill_triangle and draw_quad_pattern in a context.
+void outline_triangle(FillContext& c, Word x0, Word y0, Word x1, Word y1, Word x2, Word y2);
+void fill_triangle(FillContext& c, Word ink, Word paper, Word pattern, const FillDepth* depth);
+void draw_quad(FillContext& c, Word x0, Word y0, Word x1, Word y1, Word x2, Word y2, Word x3, Word y3,
+               Word edge_color, Word ink, Word paper, Word pattern, const QuadDepth* depth);
+
 // ---- Depth (depth_fill.cpp) ----------------------------------------------------
 // count pixels from (x, y) rightwards in colors, as putpixel_row, each only
 // where not behind depth's earlier depths, and recorded.
-void put_row_depth(const FillDepth& depth, int x, int y, const std::uint8_t* colors, int count);
-// draw_quad_pattern with its depth: the same fills and outline, pixel by pixel.
-void draw_quad_depth(Word x0, Word y0, Word x1, Word y1, Word x2, Word y2, Word x3, Word y3, Word edge_color,
-                     Word ink, Word paper, Word pattern, const QuadDepth& depth);
+void put_row_depth(const FillContext& c, const FillDepth& depth, int x, int y, const std::uint8_t* colors,
+                   int count);
+// draw_quad with its depth: the same fills and outline, pixel by pixel.
+void draw_quad_depth(FillContext& c, Word x0, Word y0, Word x1, Word y1, Word x2, Word y2, Word x3, Word y3,
+                     Word edge_color, Word ink, Word paper, Word pattern, const QuadDepth& depth);
 
 // One edge in the frame its walk uses: ordered by x, a falling edge mirrored
 // in y, a steep one with x and y exchanged, so that it walks D steps along its

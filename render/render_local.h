@@ -50,6 +50,10 @@ void add_patch_depths(PatchDepthTable& table, const unsigned char (&bytes)[patch
 void index_patch_depths(PatchDepthTable& table);
 // The next untaken depths of a record with these bytes; null when there are none.
 const PatchDepths* take_patch_depths(PatchDepthTable& table, const PatchRecord& record);
+// For any thread: the depths of a record whose bytes one entry alone has (they are
+// its, as take_patch_depths would give them, which need not then be called);
+// null, with shared set when several entries have them: take those in order.
+const PatchDepths* unique_patch_depths(const PatchDepthTable& table, const PatchRecord& record, bool& shared);
 
 // The box reduced to the single point of the surface at (u_min, v_min).
 void start_box(const SurfacePatches& surface, Box& box);

@@ -14,6 +14,8 @@
 // - an outline too long for the point buffer is not walked at all: its rows'
 //   spans, and their total length above the screen, come from its corners
 //   (triangle_rows.cpp).
+// A painter of some rows only (FillContext) takes the rows above its own as the
+// rows above the screen, and stops below its last.
 #include <algorithm>
 #include <cstring>
 
@@ -24,11 +26,6 @@
 namespace surfkit {
 
 namespace {
-
-// Rows whose extremes one pass over the points gathers. A triangle on the screen
-// takes one band; one with corners near +/-32767 about nine.
-constexpr int band_rows = 4096;
-int band_left[band_rows], band_right[band_rows];
 
 // The colours of a row's pixels as the counter runs: pixel i of a run that
 // starts with the counter at p (before its advance) takes run[(p + 1) % 8 + i].
@@ -56,11 +53,12 @@ inline void extend_run(PatternRun& colors, int count) {
 // Row y's span from left to right, the counter running on in dither_phase; the
 // parts off the screen only advance it. A row with no point (left > right)
 // paints nothing and leaves the counter.
-void paint_span(int y, int left, int right, PatternRun& colors, int& dither_phase, const FillDepth* depth) {
+void paint_span(const FillContext& c, int y, int left, int right, PatternRun& colors, int& dither_phase,
+                const FillDepth* depth) {
   if (left > right) return;
   const int max_x = getmaxx();
   const int from = left > 0 ? left : 0, to = right < max_x ? right : max_x;
-  if (y < 0 || from > to) {
+  if (y < c.rows.top || from > to) {
     dither_phase = (dither_phase + (right - left + 1)) & 7;
     return;
   }
@@ -69,7 +67,9 @@ void paint_span(int y, int left, int right, PatternRun& colors, int& dither_phas
   const int start = (dither_phase + 1) & 7, count = to - from + 1;
   extend_run(colors, start + count);
   if (depth)
-    put_row_depth(*depth, from, y, colors.run + start, count);
+    put_row_depth(c, *depth, from, y, colors.run + start, count);
+  else if (c.shared)
+    putpixel_row_in(c.rows, from, y, colors.run + start, count);
   else
     putpixel_row(static_cast<Word>(from), static_cast<Word>(y), colors.run + start, count);
   dither_phase = (dither_phase + (to - from + 1) + (right - to)) & 7;
@@ -78,22 +78,24 @@ void paint_span(int y, int left, int right, PatternRun& colors, int& dither_phas
 // for_each_point(f) hands every outline point to f(x, y), in any order, the same
 // points each time it is called.
 template <class ForEachPoint>
-void fill_rows(ForEachPoint&& for_each_point, Word ink, Word paper, Word pattern, const FillDepth* depth) {
+void fill_rows(const FillContext& c, ForEachPoint&& for_each_point, Word ink, Word paper, Word pattern,
+               const FillDepth* depth) {
   int top = fill_search_bound, bottom = -fill_search_bound;
   for_each_point([&](int, int y) {
     if (y < top) top = y;
     if (y > bottom) bottom = y;
   });
-  const int max_y = getmaxy();
-  const int last = bottom < max_y ? bottom : max_y;
-  if (last < 0 || top > last) return;  // no row of the triangle is on the screen
+  const int last = bottom < c.rows.bottom ? bottom : c.rows.bottom;
+  if (last < c.rows.top || top > last) return;  // no row of the triangle is in the rows painted
 
   PatternRun colors;
   pattern_colors(ink, paper, pattern, colors);
 
   int dither_phase = 0;
-  for (int first = top; first <= last; first += band_rows) {
-    const int end = last - first < band_rows ? last : first + band_rows - 1;
+  int* const band_left = c.row_left;
+  int* const band_right = c.row_right;
+  for (int first = top; first <= last; first += fill_band_rows) {
+    const int end = last - first < fill_band_rows ? last : first + fill_band_rows - 1;
     for (int y = first; y <= end; ++y) {
       band_left[y - first] = fill_search_bound;
       band_right[y - first] = -fill_search_bound;
@@ -107,12 +109,14 @@ void fill_rows(ForEachPoint&& for_each_point, Word ink, Word paper, Word pattern
       left = x < left ? x : left;
       right = x > right ? x : right;
     });
-    for (int y = first; y <= end; ++y) paint_span(y, band_left[y - first], band_right[y - first], colors, dither_phase, depth);
+    for (int y = first; y <= end; ++y)
+      paint_span(c, y, band_left[y - first], band_right[y - first], colors, dither_phase, depth);
   }
 }
 
 // The outline of corners r, walked or not, filled from its corners alone.
-void fill_from_corners(const OutlineRecord& r, Word ink, Word paper, Word pattern, const FillDepth* depth) {
+void fill_from_corners(const FillContext& c, const OutlineRecord& r, Word ink, Word paper, Word pattern,
+                       const FillDepth* depth) {
   const EdgeRows edges[3] = {edge_rows(r.x0, r.y0, r.x1, r.y1), edge_rows(r.x1, r.y1, r.x2, r.y2),
                              edge_rows(r.x0, r.y0, r.x2, r.y2)};
   int top = fill_search_bound, bottom = -fill_search_bound;
@@ -120,18 +124,18 @@ void fill_from_corners(const OutlineRecord& r, Word ink, Word paper, Word patter
     if (e.y_lo < top) top = e.y_lo;
     if (e.y_hi > bottom) bottom = e.y_hi;
   }
-  const int max_y = getmaxy();
-  const int last = bottom < max_y ? bottom : max_y;
-  if (last < 0 || top > last) return;  // no row of the triangle is on the screen
+  const int last = bottom < c.rows.bottom ? bottom : c.rows.bottom;
+  const int start = top > c.rows.top ? top : c.rows.top;
+  if (start > last) return;  // no row of the triangle is in the rows painted
 
   PatternRun colors;
   pattern_colors(ink, paper, pattern, colors);
-  // Every row from top to bottom holds outline points; those above the screen only advance the counter.
-  int dither_phase = top < 0 ? static_cast<int>(triangle_span_total(edges, top, -1) & 7) : 0;
-  for (int y = top < 0 ? 0 : top; y <= last; ++y) {
+  // Every row from top to bottom holds outline points; those above the rows painted only advance the counter.
+  int dither_phase = top < start ? static_cast<int>(triangle_span_total(edges, top, start - 1) & 7) : 0;
+  for (int y = start; y <= last; ++y) {
     int left, right;
     triangle_row_span(edges, y, left, right);
-    paint_span(y, left, right, colors, dither_phase, depth);
+    paint_span(c, y, left, right, colors, dither_phase, depth);
   }
 }
 
@@ -156,19 +160,25 @@ bool triangle_covers_screen(int x0, int y0, int x1, int y1, int x2, int y2) {
 // NOTE: an outline that did not fit is filled as if the buffer had held it all,
 // from the corners outline_triangle recorded. Points appended by rasterize_edge
 // alone are filled as far as they were stored.
-void fill_triangle(Word ink, Word paper, Word pattern, const FillDepth* depth) {
-  const OutlineRecord& r = outline_record;
-  if (r.triangle_only && r.overflowed && point_buffer.point_count == point_buffer_capacity) {
-    fill_from_corners(r, ink, paper, pattern, depth);
+void fill_triangle(FillContext& c, Word ink, Word paper, Word pattern, const FillDepth* depth) {
+  const OutlineRecord& r = c.outline;
+  const PointBuffer& buffer = c.points;
+  if (r.triangle_only && r.overflowed && buffer.point_count == point_buffer_capacity) {
+    fill_from_corners(c, r, ink, paper, pattern, depth);
     return;
   }
-  const int count = point_buffer.point_count < point_buffer_capacity ? point_buffer.point_count
-                                                                     : point_buffer_capacity;
+  const int count = buffer.point_count < point_buffer_capacity ? buffer.point_count : point_buffer_capacity;
+  const ScreenPoint* points = buffer.points;
   fill_rows(
-      [count](auto&& f) {
-        for (int i = 0; i < count; ++i) f(point_buffer.points[i].x, point_buffer.points[i].y);
+      c,
+      [count, points](auto&& f) {
+        for (int i = 0; i < count; ++i) f(points[i].x, points[i].y);
       },
       ink, paper, pattern, depth);
+}
+
+void fill_triangle(Word ink, Word paper, Word pattern, const FillDepth* depth) {
+  fill_triangle(screen_fill(), ink, paper, pattern, depth);
 }
 
 }  // namespace surfkit

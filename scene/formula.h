@@ -50,6 +50,9 @@ enum class FormulaCode : std::uint8_t {
   // Combine top with an immediate right operand: top OP c, top OP x.
   add_constant, subtract_constant, multiply_constant, divide_constant, power_constant,
   add_variable, subtract_variable, multiply_variable, divide_variable,
+  // Combine top with a right operand worked out in place: top OP l, l the value
+  // the pushing instruction named by "leaf" would push.
+  add_leaf, subtract_leaf, multiply_leaf, divide_leaf,
 };
 
 // One instruction; only the fields its code reads are meaningful.
@@ -58,6 +61,7 @@ struct FormulaOp {
   std::uint8_t variable = 0;         // 0 for u, 1 for v: x above
   std::uint8_t second_variable = 0;  // 0 for u, 1 for v: y of variable_times_function
   std::uint8_t whole = 0;            // n of whole_power, 0 to 64
+  FormulaCode leaf = FormulaCode::constant;  // the right operand of add_leaf ... divide_leaf
   Real (*function)(Real) = nullptr;  // f above: one of the language's one-argument functions
   Real value = 0;                    // c above
 };
@@ -66,7 +70,7 @@ struct FormulaOp {
 struct Formula {
   // The instructions in order; the value left on the stack is the result.
   // A default Formula is one constant, NaN.
-  std::vector<FormulaOp> code{FormulaOp{FormulaCode::constant, 0, 0, 0, nullptr,
+  std::vector<FormulaOp> code{FormulaOp{FormulaCode::constant, 0, 0, 0, FormulaCode::constant, nullptr,
                                         std::numeric_limits<Real>::quiet_NaN()}};
   int stack_size = 1;  // most values on the stack at once
   // A C++ function in place of code (native_formula): code is then empty.

@@ -56,6 +56,19 @@ FormulaCode with_right_variable(FormulaCode code) {
     default: return FormulaCode::divide_variable;
   }
 }
+FormulaCode with_right_leaf(FormulaCode code) {
+  switch (code) {
+    case FormulaCode::add: return FormulaCode::add_leaf;
+    case FormulaCode::subtract: return FormulaCode::subtract_leaf;
+    case FormulaCode::multiply: return FormulaCode::multiply_leaf;
+    default: return FormulaCode::divide_leaf;
+  }
+}
+// A pushing instruction that calls a function: one add_leaf ... divide_leaf may take in.
+bool is_function_leaf(FormulaCode code) {
+  return code == FormulaCode::function_of_variable || code == FormulaCode::constant_times_function ||
+         code == FormulaCode::variable_times_function;
+}
 
 // How many values an instruction adds to the stack.
 int stack_effect(FormulaCode code) {
@@ -391,6 +404,11 @@ class Compiler {
     }
     if (right_alone && r.code == FormulaCode::variable && fuses_right_constant(code) && code != FormulaCode::power) {
       code_.back().code = with_right_variable(code);
+      return;
+    }
+    if (right_alone && is_function_leaf(r.code) && fuses_right_constant(code) && code != FormulaCode::power) {
+      code_.back().leaf = r.code;
+      code_.back().code = with_right_leaf(code);
       return;
     }
     if (code == FormulaCode::multiply && left_alone && l.code == FormulaCode::constant) {

@@ -14,22 +14,48 @@ namespace {
 // called in place rather than through the pointer: inline, with their memo, they
 // cost a fraction of the call.
 [[gnu::always_inline]] inline Real call_function(Real (*f)(Real), Real x) {
-  if (f == memo_cos) return memo_cos(x);
-  if (f == memo_sin) return memo_sin(x);
+  if (f == memo_cos) return memo_call<library_cos>(cos_memo, x);
+  if (f == memo_sin) return memo_call<library_sin>(sin_memo, x);
   return f(x);
 }
 
 // The value of an instruction that pushes one. u and v are picked by a
 // branch, not from an array: copying an 80-bit value through memory in pieces
 // stalls the store-to-load forwarding and cost more than the rest of the call.
-[[gnu::always_inline]] inline Real leaf_value(const FormulaOp& op, Real u, Real v) {
-  switch (op.code) {
+[[gnu::always_inline]] inline Real leaf_value(FormulaCode code, const FormulaOp& op, Real u, Real v) {
+  switch (code) {
     case FormulaCode::variable: return op.variable ? v : u;
     case FormulaCode::function_of_variable: return call_function(op.function, op.variable ? v : u);
     case FormulaCode::constant_times_function: return op.value * call_function(op.function, op.variable ? v : u);
     case FormulaCode::variable_times_function:
       return (op.second_variable ? v : u) * call_function(op.function, op.variable ? v : u);
     default: return op.value;
+  }
+}
+[[gnu::always_inline]] inline Real leaf_value(const FormulaOp& op, Real u, Real v) {
+  return leaf_value(op.code, op, u, v);
+}
+
+// An instruction that neither pushes nor pops: the new top.
+[[gnu::always_inline]] inline Real on_top(const FormulaOp& op, Real top, Real u, Real v) {
+  switch (op.code) {
+    case FormulaCode::negate: return -top;
+    case FormulaCode::function: return call_function(op.function, top);
+    case FormulaCode::whole_power: return formula_whole_power(top, op.whole);
+    case FormulaCode::constant_times: return op.value * top;
+    case FormulaCode::add_constant: return top + op.value;
+    case FormulaCode::subtract_constant: return top - op.value;
+    case FormulaCode::multiply_constant: return top * op.value;
+    case FormulaCode::divide_constant: return top / op.value;
+    case FormulaCode::power_constant: return formula_pow(top, op.value);
+    case FormulaCode::add_variable: return top + (op.variable ? v : u);
+    case FormulaCode::subtract_variable: return top - (op.variable ? v : u);
+    case FormulaCode::multiply_variable: return top * (op.variable ? v : u);
+    case FormulaCode::divide_variable: return top / (op.variable ? v : u);
+    case FormulaCode::add_leaf: return top + leaf_value(op.leaf, op, u, v);
+    case FormulaCode::subtract_leaf: return top - leaf_value(op.leaf, op, u, v);
+    case FormulaCode::multiply_leaf: return top * leaf_value(op.leaf, op, u, v);
+    default: return top / leaf_value(op.leaf, op, u, v);  // divide_leaf
   }
 }
 
@@ -50,10 +76,6 @@ Real run(const FormulaOp* op, const FormulaOp* end, Real u, Real v) {
         stack[depth++] = top;
         top = leaf_value(*op, u, v);
         break;
-      case FormulaCode::negate: top = -top; break;
-      case FormulaCode::function: top = call_function(op->function, top); break;
-      case FormulaCode::whole_power: top = formula_whole_power(top, op->whole); break;
-      case FormulaCode::constant_times: top = op->value * top; break;
       case FormulaCode::add: top = stack[--depth] + top; break;
       case FormulaCode::subtract: top = stack[--depth] - top; break;
       case FormulaCode::multiply: top = stack[--depth] * top; break;
@@ -65,19 +87,25 @@ Real run(const FormulaOp* op, const FormulaOp* end, Real u, Real v) {
         --depth;
         top = formula_binary(op->code, stack[depth], top);
         break;
-      case FormulaCode::add_constant: top = top + op->value; break;
-      case FormulaCode::subtract_constant: top = top - op->value; break;
-      case FormulaCode::multiply_constant: top = top * op->value; break;
-      case FormulaCode::divide_constant: top = top / op->value; break;
-      case FormulaCode::power_constant: top = formula_pow(top, op->value); break;
-      case FormulaCode::add_variable: top = top + (op->variable ? v : u); break;
-      case FormulaCode::subtract_variable: top = top - (op->variable ? v : u); break;
-      case FormulaCode::multiply_variable: top = top * (op->variable ? v : u); break;
-      case FormulaCode::divide_variable: top = top / (op->variable ? v : u); break;
+      default: top = on_top(*op, top, u, v); break;
     }
   }
   return top;
 }
+
+// A formula that never holds a second value ((2 + cos(v))*cos(u) is a leaf,
+// add_leaf, multiply_leaf), of N instructions: the loop unrolled, so top stays
+// in a register from one instruction to the next instead of going through
+// memory, which costs more than the instructions themselves.
+template <int N>
+Real run_flat(const FormulaOp* op, Real u, Real v) {
+  Real top = leaf_value(op[0], u, v);
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((top = on_top(op[I + 1], top, u, v)), ...);
+  }(std::make_index_sequence<N - 1>());
+  return top;
+}
+constexpr int kLongestFlat = 6;
 
 // Most formulas need a few values; only deep ones pay for the full stack.
 constexpr int kSmallStack = 16;
@@ -86,6 +114,16 @@ constexpr int kSmallStack = 16;
   if (formula.native) return formula.native(u, v);  // its code is empty, so never the one-instruction path
   const FormulaOp* begin = formula.code.data();
   const FormulaOp* end = begin + formula.code.size();
+  if (formula.stack_size == 1) {
+    switch (formula.code.size()) {
+      case 2: return run_flat<2>(begin, u, v);
+      case 3: return run_flat<3>(begin, u, v);
+      case 4: return run_flat<4>(begin, u, v);
+      case 5: return run_flat<5>(begin, u, v);
+      case kLongestFlat: return run_flat<kLongestFlat>(begin, u, v);
+      default: break;
+    }
+  }
   if (formula.stack_size <= kSmallStack) return run<kSmallStack>(begin, end, u, v);
   return run<kFormulaStackCapacity>(begin, end, u, v);
 }
@@ -106,7 +144,8 @@ struct SlotBinding {
 };
 
 constexpr SlotBinding kUnbound = {
-    FormulaOp{FormulaCode::constant, 0, 0, 0, nullptr, std::numeric_limits<Real>::quiet_NaN()}, nullptr};
+    FormulaOp{FormulaCode::constant, 0, 0, 0, FormulaCode::constant, nullptr, std::numeric_limits<Real>::quiet_NaN()},
+    nullptr};
 
 // Constant-initialised, so every slot is unbound before any code can run.
 constexpr std::array<SlotBinding, kFormulaSlots> all_unbound() {
@@ -152,7 +191,8 @@ Real constant_function(Real, Real) {
 }
 template <int Slot, Real (*F)(Real), int X>
 Real constant_times_function(Real u, Real v) {
-  return slot_bindings[Slot].only.value * F(X ? v : u);
+  const Real f = F(X ? v : u);  // first, so that the constant need not wait in memory across the call
+  return slot_bindings[Slot].only.value * f;
 }
 
 // Indexed [function][x]: sin then cos, u then v.

@@ -291,7 +291,12 @@ std::string draw_layer(const Scene& scene, std::size_t index, SceneDrawing& draw
     case LayerKind::shaded:
       break;
     case LayerKind::wire:
-      if (hidden_by)
+      if (reused && reused->kept) {
+        draw_wire_mesh(reused->mesh, hidden_by);
+      } else if (reused) {
+        draw_wireframe_kept(a[0], a[1], a[2], s1->u_min, s1->u_max, s1->v_min, s1->v_max, hidden_by, reused->mesh);
+        reused->kept = !drawing_stop_requested();
+      } else if (hidden_by)
         draw_wireframe_hidden(a[0], a[1], a[2], s1->u_min, s1->u_max, s1->v_min, s1->v_max, *hidden_by);
       else
         draw_wireframe(a[0], a[1], a[2], s1->u_min, s1->u_max, s1->v_min, s1->v_max);

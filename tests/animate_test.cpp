@@ -368,17 +368,18 @@ TEST_F(AnimateCommand, SweptConstantMovesTheSurfaces) {
   EXPECT_EQ(gif.frames[2], rendered_screen(sphere, {"constants.h=2.5"}));
 }
 
-TEST_F(AnimateCommand, ScreenFramesSharingTheirCurvesAreTheFramesDrawnAlone) {
+TEST_F(AnimateCommand, ScreenFramesSharingTheirCurvesAndMeshesAreTheFramesDrawnAlone) {
   // twosurf with its cylinder's radius a constant: swept from 3 to 3, every frame
-  // is compiled and drawn from nothing; unswept, one drawing process (one thread)
-  // traces the curves once and draws every turned view from them.
+  // is compiled and drawn from nothing. Unswept, the first of three drawing
+  // processes traces the curves and samples the meshes once, for frame 0, and
+  // it and the others draw every turned view from what it kept.
   std::string text = slurp(twosurf);
   const std::size_t x = text.find("x = \"3*cos(u)\"");
   ASSERT_NE(x, std::string::npos);
   text.replace(x, 14, "x = \"r*cos(u)\"");
   text = "[constants]\nr = 3\n\n" + text;
   write_file("c.toml", std::vector<unsigned char>(text.begin(), text.end()));
-  const CommandRun shared = surfkit({"animate", "c.toml", "-o", "s.gif", "--frames", "4", "--threads", "1"});
+  const CommandRun shared = surfkit({"animate", "c.toml", "-o", "s.gif", "--frames", "4", "--threads", "3"});
   ASSERT_EQ(shared.status, 0) << shared.err;
   const CommandRun alone =
       surfkit({"animate", "c.toml", "-o", "a.gif", "--frames", "4", "--threads", "1", "--sweep", "r=3:3"});

@@ -165,6 +165,11 @@ const ValueCase kValueCases[] = {
     {"u*cos(v)*sin(u)", [](Real u, Real v) { return u * real_cos(v) * real_sin(u); }},
     {"(R + third*cos(v))*cos(u)", [](Real u, Real v) { return (Real(2.5) + kThird * real_cos(v)) * real_cos(u); }},
     {"big_radius*u", [](Real u, Real) { return Real(1e300) * u; }},
+    {"u-2*sin(v)", [](Real u, Real v) { return u - Real(2) * real_sin(v); }},
+    {"1-u*sin(u)", [](Real u, Real) { return Real(1) - u * real_sin(u); }},
+    {"v/cos(u)", [](Real u, Real v) { return v / real_cos(u); }},
+    {"(u+v)/(v*cos(u))+sqrt(v)", [](Real u, Real v) { return (u + v) / (v * real_cos(u)) + real_sqrt(v); }},
+    {"2*(3*cos(u))", [](Real u, Real) { return Real(2) * (Real(3) * real_cos(u)); }},
     // Constant parts, folded or not, keep the bits of the evaluation in order.
     {"2*pi*u", [](Real u, Real) { return Real(2) * kPi * u; }},
     {"u*(2*pi)", [](Real u, Real) { return u * (Real(2) * kPi); }},

@@ -11,6 +11,7 @@
 
 #include <surfkit/files/codec.h>
 #include <surfkit/files/settings_file.h>
+#include <surfkit/platform/workers.h>
 #include <surfkit/render/patch_file.h>
 #include <surfkit/render/patch_fill.h>
 #include <surfkit/render/shading.h>
@@ -342,13 +343,18 @@ TEST_F(RenderSurfaceTest, PatchesBehindAScreenFillingOneLeaveTheSamePicture) {
                           front ? s.front_pattern : s.back_pattern);
     }
     const std::vector<unsigned char> want = screen_copy();
-    initgraph(&driver, &mode, "");
-    FileStream* file = stream_open("COVER.DAT", "r+b");
-    ASSERT_NE(file, nullptr);
-    const SurfaceStyle styles[2] = {style, second};
-    paint_patch_file(file, styles, 2, shaded);
-    stream_close(file);
-    EXPECT_TRUE(screen_copy() == want);
+    for (int threads : {1, 4}) {  // painted in bands of rows with workers
+      SCOPED_TRACE(threads);
+      initgraph(&driver, &mode, "");
+      FileStream* file = stream_open("COVER.DAT", "r+b");
+      ASSERT_NE(file, nullptr);
+      const SurfaceStyle styles[2] = {style, second};
+      set_worker_threads(threads);
+      paint_patch_file(file, styles, 2, shaded);
+      set_worker_threads(1);
+      stream_close(file);
+      EXPECT_TRUE(screen_copy() == want);
+    }
   }
 }
 

@@ -64,7 +64,7 @@ TEST_F(StreamTest, SequentialWriteReachesTheFile) {
 }
 
 // Random positioned reads and writes, many crossing page and cache boundaries and
-// some past the end (leaving a hole), against a model of the file.
+// some past the end (leaving a hole), some many pages long, against a model of the file.
 TEST_F(StreamTest, PositionedReadWriteMatchesModel) {
   std::vector<unsigned char> model = pattern(200000, 2);
   write_file("rw.bin", model);
@@ -73,7 +73,7 @@ TEST_F(StreamTest, PositionedReadWriteMatchesModel) {
   std::mt19937 rng(3);
   for (int op = 0; op < 4000; ++op) {
     const std::int64_t at = static_cast<std::int64_t>(rng() % (model.size() + 3000));
-    const std::size_t n = 1 + rng() % (op % 10 == 0 ? 9000 : 100);
+    const std::size_t n = 1 + rng() % (op % 10 == 0 ? 60000 : 100);  // long ones read past the held pages
     ASSERT_EQ(surfkit::stream_seek(s, at), 1);
     if (rng() % 2) {
       const std::vector<unsigned char> bytes = pattern(n, static_cast<unsigned>(op));

@@ -15,6 +15,7 @@
 #include <surfkit/figure/figure.h>
 #include <surfkit/vector/depth_order.h>
 #include <surfkit/vector/vector_local.h>
+#include <surfkit/figure/cairo_library.h>  // last: it routes the cairo calls
 
 namespace surfkit {
 
@@ -118,6 +119,7 @@ Status write_vector_figure(const FigureModel& model, VectorFormat format, double
   bytes.clear();
   if (model.width <= 0 || model.height <= 0) return Status::failure("write_vector_figure: the model has no size");
   if (!(detail > 0) || !std::isfinite(detail)) return Status::failure("write_vector_figure: detail must be above 0");
+  if (!cairo_library()) return cairo_library_status();
   VectorCounts count;
   count.triangles = static_cast<int>(model.triangles.size());
 

@@ -31,7 +31,7 @@ inline constinit thread_local MathMemoTable sin_memo = math_memo_of_zero(0.0);
 inline constinit thread_local MathMemoTable cos_memo = math_memo_of_zero(1.0);
 
 template <double (*Fn)(double)>
-inline Real memo_call(MathMemoTable& table, Real x) {
+[[gnu::always_inline]] inline Real memo_call(MathMemoTable& table, Real x) {
   const double d = opaque_double(static_cast<double>(x));
   const std::uint64_t key = __builtin_bit_cast(std::uint64_t, d);
   MathMemo& memo = table.slot[(key * 0x9E3779B97F4A7C15ull) >> (64 - math_memo_bits)];

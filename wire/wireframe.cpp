@@ -24,10 +24,16 @@ struct MeshPoint {
 // Q(u, v): the three functions in the order x, y, z, then the projection, stored
 // straight into q (a point built in registers and returned was written to the
 // stack in pieces and read back whole: a stalled load per sample).
-inline void screen_point(const SurfaceFunctions& s, Real u, Real v, MeshPoint& q, bool with_depth) {
-  const Vec3 p = surface_point(s, u, v);
+inline void project_point(const Vec3& p, MeshPoint& q, bool with_depth) {
   q.drawn = world_to_screen_finite(p.x, p.y, p.z, q.x, q.y);
   q.depth = with_depth ? static_cast<double>(eye_distance_to(p.x, p.y, p.z)) : 0;
+}
+
+// world: where the point in space is kept too, or null.
+inline void screen_point(const SurfaceFunctions& s, Real u, Real v, MeshPoint& q, bool with_depth, Vec3* world) {
+  const Vec3 p = surface_point(s, u, v);
+  if (world) *world = p;
+  project_point(p, q, with_depth);
 }
 
 // One parameter line: `fixed` holds the other parameter, along_u says which runs.
@@ -36,9 +42,10 @@ struct CurveLine {
   Real fixed, from, to, step;
 };
 
-inline void curve_point(const SurfaceFunctions& m, const CurveLine& c, Real t, MeshPoint& q, bool with_depth) {
-  if (c.along_u) screen_point(m, t, c.fixed, q, with_depth);
-  else screen_point(m, c.fixed, t, q, with_depth);
+inline void curve_point(const SurfaceFunctions& m, const CurveLine& c, Real t, MeshPoint& q, bool with_depth,
+                        Vec3* world) {
+  if (c.along_u) screen_point(m, t, c.fixed, q, with_depth, world);
+  else screen_point(m, c.fixed, t, q, with_depth, world);
 }
 
 // ---- Drawing: blocks of samples, projected in any order, drawn in order -----------
@@ -59,19 +66,27 @@ struct Block {
   MeshPoint point[block_size];
 };
 Block blocks[window_blocks];  // the ordered loop's slots; one draw_wireframe at a time, as view_state
+Vec3 block_world[window_blocks][block_size];  // the slots' points in space, when the mesh is kept
 
-void make_block(const SurfaceFunctions& surface, bool with_depth, Block& b) {
+// world: where the block's points in space go, or null.
+void make_block(const SurfaceFunctions& surface, bool with_depth, Block& b, Vec3* world) {
   Real t = b.first_t;
   for (int j = 0; j < b.count; ++j) {
+    Vec3* w = world ? world + j : nullptr;
     if (j == 0 && b.starts_curve) {
-      curve_point(surface, b.curve, b.curve.from, b.point[j], with_depth);
+      curve_point(surface, b.curve, b.curve.from, b.point[j], with_depth, w);
     } else if (j == b.count - 1 && b.ends_curve) {
-      curve_point(surface, b.curve, b.curve.to, b.point[j], with_depth);
+      curve_point(surface, b.curve, b.curve.to, b.point[j], with_depth, w);
     } else {
-      curve_point(surface, b.curve, t, b.point[j], with_depth);
+      curve_point(surface, b.curve, t, b.point[j], with_depth, w);
       t = t + b.curve.step;  // as advance adds; the walk ended the loop where it stopped moving
     }
   }
+}
+
+void keep_block(const Block& b, const Vec3* world, WireMesh& kept) {
+  kept.points.insert(kept.points.end(), world, world + b.count);
+  for (int j = 0; j < b.count; ++j) kept.starts.push_back(j == 0 && b.starts_curve);
 }
 
 // prev: the last point drawn, carried across blocks.
@@ -162,15 +177,17 @@ struct MeshWalk {
   }
 };
 
-void draw_mesh(const SurfaceFunctions& surface, Real u_min, Real u_max, Real v_min, Real v_max, const DepthBuffer* hidden_by) {
+void draw_mesh(const SurfaceFunctions& surface, Real u_min, Real u_max, Real v_min, Real v_max, const DepthBuffer* hidden_by,
+               WireMesh* kept) {
   if (!ends_finite(u_min, u_max) || !ends_finite(v_min, v_max)) return;
   MeshWalk walk(u_min, u_max, v_min, v_max);
   MeshPoint prev = {0, 0, false, 0};
   ordered_loop(
       window_blocks, [&](int slot) { return walk.next_block(blocks[slot]); },
-      [&](int slot) { make_block(surface, hidden_by != nullptr, blocks[slot]); },
+      [&](int slot) { make_block(surface, hidden_by != nullptr, blocks[slot], kept ? block_world[slot] : nullptr); },
       [&](int slot) {
         draw_block(blocks[slot], hidden_by, prev);
+        if (kept) keep_block(blocks[slot], block_world[slot], *kept);
         return true;
       });
 }
@@ -179,12 +196,33 @@ void draw_mesh(const SurfaceFunctions& surface, Real u_min, Real u_max, Real v_m
 
 void draw_wireframe(SurfaceFn x_fn, SurfaceFn y_fn, SurfaceFn z_fn, Real u_min, Real u_max, Real v_min,
                     Real v_max) {
-  draw_mesh({x_fn, y_fn, z_fn}, u_min, u_max, v_min, v_max, nullptr);
+  draw_mesh({x_fn, y_fn, z_fn}, u_min, u_max, v_min, v_max, nullptr, nullptr);
 }
 
 void draw_wireframe_hidden(SurfaceFn x_fn, SurfaceFn y_fn, SurfaceFn z_fn, Real u_min, Real u_max, Real v_min,
                            Real v_max, const DepthBuffer& depth) {
-  draw_mesh({x_fn, y_fn, z_fn}, u_min, u_max, v_min, v_max, &depth);
+  draw_mesh({x_fn, y_fn, z_fn}, u_min, u_max, v_min, v_max, &depth, nullptr);
+}
+
+void draw_wireframe_kept(SurfaceFn x_fn, SurfaceFn y_fn, SurfaceFn z_fn, Real u_min, Real u_max, Real v_min,
+                         Real v_max, const DepthBuffer* hidden_by, WireMesh& kept) {
+  kept = WireMesh{};
+  draw_mesh({x_fn, y_fn, z_fn}, u_min, u_max, v_min, v_max, hidden_by, &kept);
+}
+
+void draw_wire_mesh(const WireMesh& mesh, const DepthBuffer* hidden_by) {
+  MeshPoint prev = {0, 0, false, 0};
+  for (std::size_t i = 0; i < mesh.points.size(); ++i) {
+    MeshPoint cur;
+    project_point(mesh.points[i], cur, hidden_by != nullptr);
+    if (!mesh.starts[i] && cur.drawn && prev.drawn) {
+      if (hidden_by)
+        line_hidden(*hidden_by, cur.x, cur.y, cur.depth, prev.x, prev.y, prev.depth);
+      else
+        line(cur.x, cur.y, prev.x, prev.y);
+    }
+    prev = cur;
+  }
 }
 
 }  // namespace surfkit

@@ -4,6 +4,10 @@
 
 #include <surfkit/view/depth_buffer.h>
 #include <surfkit/view/real.h>
+#include <surfkit/view/view_state.h>
+
+#include <cstdint>
+#include <vector>
 
 namespace surfkit {
 
@@ -23,6 +27,18 @@ void draw_wireframe(SurfaceFn x_fn, SurfaceFn y_fn, SurfaceFn z_fn, Real u_min, 
 // their eye distances running from one sample's to the next.
 void draw_wireframe_hidden(SurfaceFn x_fn, SurfaceFn y_fn, SurfaceFn z_fn, Real u_min, Real u_max, Real v_min,
                            Real v_max, const DepthBuffer& depth);
+
+// A mesh's samples as points in space, the same at every view, in the order
+// they are drawn; each curve's first sample marked (no segment leads to it).
+struct WireMesh {
+  std::vector<Vec3> points;
+  std::vector<std::uint8_t> starts;  // 1 where a curve starts, one for each point
+};
+// draw_wireframe (hidden_by null) or draw_wireframe_hidden, keeping its samples in kept.
+void draw_wireframe_kept(SurfaceFn x_fn, SurfaceFn y_fn, SurfaceFn z_fn, Real u_min, Real u_max, Real v_min,
+                         Real v_max, const DepthBuffer* hidden_by, WireMesh& kept);
+// The same lines as the draw that kept the mesh, at the current view.
+void draw_wire_mesh(const WireMesh& mesh, const DepthBuffer* hidden_by);
 
 }  // namespace surfkit
 

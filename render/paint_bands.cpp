@@ -1,0 +1,322 @@
+// paint_bands.cpp: the painter's pass shared over the worker threads by rows.
+//
+// Records are read a block at a time. A block's records are decoded and sorted
+// into the bands of rows they reach, in chunks on the workers; then each band
+// paints every record of the block that reaches it, in the painter's order,
+// clipped to its rows, on the workers while the next block's chunks are sorted. A pixel lies in one band, and each
+// band paints its pixels in the order and with the dither phases of the one
+// thread pass (patch_fill_local.h: a fill's rows above the band only advance
+// its counter), so the bytes are the same whatever the threads.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <surfkit/platform/frame_rows.h>
+#include <surfkit/platform/ordered_loop.h>
+#include <surfkit/platform/workers.h>
+#include <surfkit/render/paint_local.h>
+#include <surfkit/render/patch_fill_local.h>
+
+namespace surfkit {
+
+namespace {
+
+// Records read at once, and decoded by one thread at a time: a block is one
+// wait for every thread, a chunk one piece of work.
+constexpr RecordIndex block_records = 65536;
+constexpr int chunk_records = 1024;
+constexpr int block_chunks = static_cast<int>(block_records / chunk_records);
+// Bands for each thread: more than one lets a thread whose bands hold fewer
+// patches take another's.
+constexpr int bands_per_thread = 4;
+// Fewer records than this are painted one by one: the threads would not pay.
+constexpr RecordIndex band_records_least = 4096;
+// A patch whose corners span more rows or columns than these is painted alone by
+// the drawing thread, between the bands' patches before and after it: each band
+// would walk much of its outline only to reach its own rows (a view from
+// inside a surface makes patches that reach far beyond the screen).
+constexpr int alone_rows = 128;
+constexpr int alone_columns = 2048;
+
+// make(k) for k = 0 .. count - 1 on the threads; false when the drawing was asked to stop.
+template <class Make>
+bool on_threads(int count, Make&& make) {
+  int next = 0;
+  return ordered_loop(
+      count, [&](int) { return next++ < count; }, [&](int slot) { make(slot); }, [](int) { return true; });
+}
+
+struct Block {
+  std::vector<unsigned char> bytes;   // the block's records, as in the file
+  int held = 0;                       // records in the block; item i is the block's record held - 1 - i
+  int room = 0;                       // records it may hold
+  std::vector<PaintItem> items;
+  std::vector<unsigned char> paints;  // whether item i paints
+  std::vector<unsigned char> pending; // item i's depths are taken in order on the drawing thread
+  std::vector<QuadDepth> quads;       // item i's depths, with a target
+  std::vector<std::vector<std::uint32_t>> reach;  // chunk c, band b: items of c reaching b, in order
+  std::vector<std::vector<std::uint32_t>> wide;   // chunk c: its items painted alone, in order
+  std::vector<std::uint32_t> alone;               // every item painted alone, in order
+  std::vector<unsigned char> banded;              // item i reaches a band
+  std::vector<unsigned char> after_bands;         // alone item s follows band items since alone item s - 1
+  std::vector<std::pair<int, std::size_t>> painted_to;  // band b: the chunk and place in reach it paints next
+
+  int chunks() const { return (held + chunk_records - 1) / chunk_records; }
+  const unsigned char (&record_bytes(int i) const)[patch_record_bytes] {
+    return *reinterpret_cast<const unsigned char(*)[patch_record_bytes]>(
+        bytes.data() + static_cast<std::size_t>(held - 1 - i) * patch_record_bytes);
+  }
+};
+
+struct Painter {
+  const SurfaceStyle* styles;
+  int style_count;
+  bool shaded;
+  PatchDepthTable* depths;
+  const DepthTarget* target;
+  int bands, band_rows;
+  std::vector<std::unique_ptr<FillBuffers>> buffers;  // one band's each
+
+  void make_room(Block& b, int room) const {
+    b.room = room;
+    b.bytes.resize(static_cast<std::size_t>(room) * patch_record_bytes);
+    b.items.resize(static_cast<std::size_t>(room));
+    b.paints.resize(static_cast<std::size_t>(room));
+    b.pending.resize(static_cast<std::size_t>(room));
+    if (target) b.quads.resize(static_cast<std::size_t>(room));
+    b.reach.resize(static_cast<std::size_t>(block_chunks) * bands);
+    b.wide.resize(block_chunks);
+    b.banded.resize(static_cast<std::size_t>(room));
+  }
+
+  void sort_chunk(Block& block, int c) const {
+    std::vector<std::uint32_t>* lists = &block.reach[static_cast<std::size_t>(c) * bands];
+    for (int b = 0; b < bands; ++b) lists[b].clear();
+    block.wide[static_cast<std::size_t>(c)].clear();
+    const int end = std::min(block.held, (c + 1) * chunk_records);
+    for (int i = c * chunk_records; i < end; ++i) {
+      const std::size_t at = static_cast<std::size_t>(i);
+      PatchRecord r;
+      decode_patch(block.record_bytes(i), r);
+      PaintItem& p = block.items[at];
+      block.paints[at] = paint_item(r, styles, style_count, shaded, p);
+      block.pending[at] = 0;
+      block.banded[at] = 0;
+      if (!block.paints[at]) continue;
+      if (target) {
+        bool shared = false;
+        const PatchDepths* d = depths ? unique_patch_depths(*depths, r, shared) : nullptr;
+        if (shared) block.pending[at] = 1;
+        else block.quads[at] = quad_depth(r, d, *target);
+      }
+      // Every pixel of the patch, fill and outline, lies between its corners' rows.
+      const int y_lo = std::min({p.y0, p.y1, p.y2, p.y3}), y_hi = std::max({p.y0, p.y1, p.y2, p.y3});
+      if (y_hi < 0 || y_lo >= frame_height) continue;
+      const int x_lo = std::min({p.x0, p.x1, p.x2, p.x3}), x_hi = std::max({p.x0, p.x1, p.x2, p.x3});
+      if (y_hi - y_lo > alone_rows || x_hi - x_lo > alone_columns) {
+        block.wide[static_cast<std::size_t>(c)].push_back(static_cast<std::uint32_t>(i));
+        continue;
+      }
+      const int b_lo = std::max(y_lo, 0) / band_rows, b_hi = std::min(y_hi, frame_height - 1) / band_rows;
+      for (int b = b_lo; b <= b_hi; ++b) lists[b].push_back(static_cast<std::uint32_t>(i));
+      block.banded[at] = 1;
+    }
+  }
+
+  // On the drawing thread once the block's chunks are sorted.
+  void finish_sort(Block& block) const {
+    block.alone.clear();
+    for (int c = 0; c < block.chunks(); ++c)
+      block.alone.insert(block.alone.end(), block.wide[static_cast<std::size_t>(c)].begin(),
+                         block.wide[static_cast<std::size_t>(c)].end());
+    block.painted_to.assign(static_cast<std::size_t>(bands), {0, 0});
+    block.after_bands.assign(block.alone.size(), 0);
+    std::size_t s = 0;
+    bool since = false;
+    for (int i = 0; i < block.held && s < block.alone.size(); ++i) {
+      if (static_cast<std::uint32_t>(i) == block.alone[s]) {
+        block.after_bands[s++] = since;
+        since = false;
+      }
+      since = since || block.banded[static_cast<std::size_t>(i)];
+    }
+    if (target && depths) take_pending(block);
+  }
+
+  // Depths of records whose bytes several entries share, taken in painting order.
+  void take_pending(Block& block) const {
+    for (int i = 0; i < block.held; ++i) {
+      if (!block.pending[static_cast<std::size_t>(i)]) continue;
+      PatchRecord r;
+      decode_patch(block.record_bytes(i), r);
+      block.quads[static_cast<std::size_t>(i)] = quad_depth(r, take_patch_depths(*depths, r), *target);
+    }
+  }
+
+  // Band b's items before item limit, from where it stopped.
+  void paint_band(Block& block, int b, std::uint32_t limit) const {
+    const FrameRows rows = {b * band_rows, std::min(frame_height, (b + 1) * band_rows) - 1};
+    FillContext c = shared_fill(*buffers[static_cast<std::size_t>(b)], rows);
+    // Moved on in a copy: the bands' places share cache lines.
+    auto [k, at] = block.painted_to[static_cast<std::size_t>(b)];
+    for (; k < block.chunks(); ++k, at = 0) {
+      const std::vector<std::uint32_t>& list = block.reach[static_cast<std::size_t>(k) * bands + b];
+      for (; at < list.size(); ++at) {
+        const std::uint32_t i = list[at];
+        if (i >= limit) {
+          block.painted_to[static_cast<std::size_t>(b)] = {k, at};
+          return;
+        }
+        const PaintItem& p = block.items[i];
+        draw_quad(c, p.x0, p.y0, p.x1, p.y1, p.x2, p.y2, p.x3, p.y3, p.edge, p.ink, p.paper, p.pattern,
+                  target ? &block.quads[i] : nullptr);
+      }
+    }
+    block.painted_to[static_cast<std::size_t>(b)] = {k, at};
+  }
+
+  // An item painted alone, on the drawing thread, as the one thread paints it.
+  void paint_alone(const Block& block, std::uint32_t i) const {
+    const PaintItem& p = block.items[i];
+    draw_quad_pattern(p.x0, p.y0, p.x1, p.y1, p.x2, p.y2, p.x3, p.y3, p.edge, p.ink, p.paper, p.pattern,
+                      target ? &block.quads[i] : nullptr);
+  }
+};
+
+// Reads records low .. low + held - 1 into the block; false when they are not all there.
+bool read_block(FileStream* file, RecordIndex low, int held, Block& block) {
+  const std::size_t want = static_cast<std::size_t>(held) * patch_record_bytes;
+  block.held = 0;
+  if (!stream_seek(file, low * patch_record_bytes) || stream_read(file, block.bytes.data(), want) != want)
+    return false;
+  block.held = held;
+  return true;
+}
+
+// The file read backwards a block at a time by one item of a loop while the
+// loop's other items work on the blocks read before.
+struct BackwardReader {
+  FileStream* file;
+  RecordIndex unread;  // the highest record not read yet; -1 once all are
+  bool failed = false;
+  bool more() const { return unread >= 0 && !failed; }
+  void read(Block& block) {
+    const RecordIndex low = std::max<RecordIndex>(0, unread - block.room + 1);
+    if (read_block(file, low, static_cast<int>(unread - low + 1), block)) unread = low - 1;
+    else failed = true;
+  }
+};
+
+}  // namespace
+
+RecordIndex first_painted_in_bands(FileStream* file, RecordIndex count) {
+  // Blocks read forwards, one by an item of each loop while the others search
+  // the block read before in chunks; the first blocks small, since the search
+  // often ends at once where it ends early.
+  Block blocks[2];
+  const RecordIndex room = std::min(block_records, count);
+  for (Block& b : blocks) b.bytes.resize(static_cast<std::size_t>(room) * patch_record_bytes);
+  RecordIndex unread = 0, searched_low = 0, size = std::min<RecordIndex>(room, chunk_records);
+  Block* reading = &blocks[0];
+  Block* searching = &blocks[1];
+  searching->held = 0;
+  RecordIndex hits[block_chunks];
+  for (;;) {
+    const bool read = unread < count;
+    const RecordIndex low = unread;
+    const int held = static_cast<int>(std::min<RecordIndex>(size, count - unread));
+    const int chunks = searching->chunks();
+    bool read_whole = true;
+    if (!on_threads((read ? 1 : 0) + chunks, [&](int k) {
+          if (read && k == 0) {
+            read_whole = read_block(file, low, held, *reading);
+            return;
+          }
+          const int c = k - (read ? 1 : 0);
+          hits[c] = -1;
+          const int end = std::min(searching->held, (c + 1) * chunk_records);
+          for (int i = c * chunk_records; i < end; ++i)
+            if (hides_earlier(*reinterpret_cast<const unsigned char(*)[patch_record_bytes]>(
+                    searching->bytes.data() + static_cast<std::size_t>(i) * patch_record_bytes))) {
+              hits[c] = searched_low + i;
+              break;
+            }
+        }))
+      return count - 1;  // asked to stop: the painting stops at once too
+    for (int c = 0; c < chunks; ++c)
+      if (hits[c] >= 0) return hits[c];
+    if (!read) return count - 1;
+    if (!read_whole) return -2;  // the one-thread search reads what it can
+    searched_low = low;
+    unread += held;
+    size = std::min(room, 4 * size);
+    std::swap(reading, searching);
+  }
+}
+
+RecordIndex paint_in_bands(FileStream* file, RecordIndex first, const SurfaceStyle* styles, int style_count,
+                           bool shaded, PatchDepthTable* depths, const DepthTarget* target) {
+  if (first + 1 < band_records_least) return first;
+  Painter painter{styles, style_count, shaded, depths, target, 0, 0, {}};
+  painter.bands = std::min(frame_height, bands_per_thread * worker_threads());
+  painter.band_rows = (frame_height + painter.bands - 1) / painter.bands;
+  painter.bands = (frame_height + painter.band_rows - 1) / painter.band_rows;
+  // Left uninitialised: a fill writes each buffer before it reads it.
+  for (int b = 0; b < painter.bands; ++b) painter.buffers.emplace_back(new FillBuffers);
+  Block blocks[3];
+  for (Block& b : blocks) {
+    painter.make_room(b, static_cast<int>(std::min(block_records, first + 1)));
+    b.held = 0;
+  }
+
+  // Each loop reads a block, sorts the one read before into bands and paints
+  // the one sorted before that.
+  BackwardReader reader{file, first};
+  bool painted = false;
+  Word last_edge = 0;
+  RecordIndex top = first;  // the highest record not painted yet
+  Block* reading = &blocks[0];
+  Block* sorting = &blocks[1];
+  Block* painting = &blocks[2];
+  while (reader.more() || sorting->held > 0 || painting->held > 0) {
+    const bool read = reader.more();
+    const int bands = painting->held > 0 ? painter.bands : 0;
+    // The bands paint up to the first item painted alone, then on to the next.
+    const std::vector<std::uint32_t>& alone = painting->alone;
+    for (std::size_t s = 0; s <= (bands > 0 ? alone.size() : 0); ++s) {
+      const std::uint32_t limit = s < alone.size() ? alone[s] : static_cast<std::uint32_t>(painting->held);
+      const int first_band = s == 0 && read ? 1 : 0;
+      // Alone items one after another go without the bands between them.
+      const int band_items = s == 0 || s == alone.size() || painting->after_bands[s] ? bands : 0;
+      const int first_chunk = first_band + band_items;
+      if (!on_threads(first_chunk + (s == 0 ? sorting->chunks() : 0), [&](int k) {
+            if (k < first_band) reader.read(*reading);
+            else if (k < first_chunk) painter.paint_band(*painting, k - first_band, limit);
+            else painter.sort_chunk(*sorting, k - first_chunk);
+          }))
+        return -1;
+      if (s < alone.size()) painter.paint_alone(*painting, alone[s]);
+    }
+    if (sorting->held > 0) painter.finish_sort(*sorting);
+    for (int i = 0; i < painting->held; ++i)
+      if (painting->paints[static_cast<std::size_t>(i)]) {
+        last_edge = painting->items[static_cast<std::size_t>(i)].edge;
+        painted = true;
+      }
+    note_drawn(static_cast<unsigned>(6 * painting->held));
+    top -= painting->held;
+    painting->held = 0;
+    if (!read) reading->held = 0;
+    Block* const painted_block = painting;
+    painting = sorting;
+    sorting = reading;
+    reading = painted_block;
+  }
+  // The current colour as the one thread leaves it: the last patch's outline's.
+  if (painted) setcolor(last_edge);
+  // A block that could not be read whole is painted as the one thread paints it.
+  return reader.failed ? top : -1;
+}
+
+}  // namespace surfkit
