@@ -289,6 +289,7 @@ Status ScreenFrames::start(const AnimationSource& source, const Scene& base, int
   }
   for (int i = 1; i < workers; ++i)
     if (Status s = fork_worker(source, base, 0); !s) return s;
+  std::vector<unsigned char>().swap(shared_);  // each child has its copy now
   return {};
 }
 
