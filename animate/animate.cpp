@@ -73,7 +73,7 @@ Status animate_scene(const AnimationSource& source, const AnimateOptions& option
   // Forked before the output is opened and before any encoder starts a thread.
   ScreenFrames screen;
   if (!figure) {
-    if (Status s = screen.start(source, base, workers); !s) return s;
+    if (Status s = screen.start(source, base, workers, options); !s) return s;
   }
 
   SafeSave save;

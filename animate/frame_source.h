@@ -37,8 +37,10 @@ class ScreenFrames {
   ScreenFrames& operator=(const ScreenFrames&) = delete;
 
   // Starts the children: call before any thread of the process is started
-  // for the animation (an encoder's), as they are forked.
-  Status start(const AnimationSource& source, const Scene& base, int workers);
+  // for the animation (an encoder's), as they are forked. Where frames share
+  // their curves it waits for the first child's frame 0 (options.stop ends the
+  // wait, "stopped").
+  Status start(const AnimationSource& source, const Scene& base, int workers, const AnimateOptions& options);
   Status run(int window, const AnimateOptions& options, const FrameUse& use);
 
  private:

@@ -24,6 +24,8 @@
 #include <mutex>
 #include <thread>
 
+#include <surfkit/animate/gif_library.h>  // last: it routes the giflib calls
+
 namespace surfkit {
 
 namespace {
@@ -328,6 +330,10 @@ class GifEncoder : public FrameEncoder {
 }  // namespace
 
 std::unique_ptr<FrameEncoder> make_gif_encoder(const EncoderSetup& setup, Status& status) {
+  if (!gif_library()) {
+    status = gif_library_status();
+    return nullptr;
+  }
   auto encoder = std::make_unique<GifEncoder>(setup);
   status = encoder->start();
   if (!status) return nullptr;

@@ -248,7 +248,29 @@ Status ScreenFrames::fork_worker(const AnimationSource& source, const Scene& bas
   return {};
 }
 
-Status ScreenFrames::start(const AnimationSource& source, const Scene& base, int workers) {
+namespace {
+
+// Reads count bytes from fd, asking stop every poll interval while none come.
+Status read_stoppable(int fd, void* data, std::size_t count, const AnimateOptions& options) {
+  auto* bytes = static_cast<unsigned char*>(data);
+  while (count > 0) {
+    if (options.stop && options.stop(options.stop_context)) return Status::failure("stopped");
+    pollfd p = {fd, POLLIN, 0};
+    const int ready = poll(&p, 1, poll_interval_ms);
+    if (ready < 0 && errno != EINTR) return Status::failure(std::string("poll: ") + std::strerror(errno));
+    if (ready <= 0) continue;
+    const ssize_t n = read(fd, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Status::failure("a drawing process ended while drawing frame 0");
+    bytes += n, count -= static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+}  // namespace
+
+Status ScreenFrames::start(const AnimationSource& source, const Scene& base, int workers,
+                           const AnimateOptions& options) {
   frames_ = base.animation.frames;
   std::fflush(nullptr);
   // The first child draws frame 0 on every thread and sends the curves it traced;
@@ -258,16 +280,16 @@ Status ScreenFrames::start(const AnimationSource& source, const Scene& base, int
   if (share) {
     FrameHeader header{};
     const int from = workers_.front().results;
-    if (!read_all(from, &header, sizeof header) || header.length < 0)
-      return Status::failure("a drawing process ended while drawing frame 0");
+    if (Status s = read_stoppable(from, &header, sizeof header, options); !s) return s;
+    if (header.length < 0) return Status::failure("a drawing process sent a broken frame");
     std::vector<unsigned char> bytes(static_cast<std::size_t>(header.length));
-    if (!read_all(from, bytes.data(), bytes.size()))
-      return Status::failure("a drawing process ended while drawing frame 0");
+    if (Status s = read_stoppable(from, bytes.data(), bytes.size(), options); !s) return s;
     if (!header.ok) return Status::failure(std::string(bytes.begin(), bytes.end()));
     shared_ = std::move(bytes);
   }
   for (int i = 1; i < workers; ++i)
     if (Status s = fork_worker(source, base, 0); !s) return s;
+  std::vector<unsigned char>().swap(shared_);  // each child has its copy now
   return {};
 }
 

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include <surfkit/animate/webp_library.h>  // last: it routes the libwebp calls
+
 namespace surfkit {
 
 namespace {
@@ -94,6 +96,10 @@ class WebpEncoder : public FrameEncoder {
 }  // namespace
 
 std::unique_ptr<FrameEncoder> make_webp_encoder(const EncoderSetup& setup, Status& status, WebpEffort lossless) {
+  if (!webp_library()) {
+    status = webp_library_status();
+    return nullptr;
+  }
   auto encoder = std::make_unique<WebpEncoder>(setup, lossless);
   status = encoder->start();
   if (!status) return nullptr;

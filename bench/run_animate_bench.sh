@@ -4,6 +4,8 @@
 #   72 frames of twosurf.toml as a GIF (and as MP4 and WebP) / one render of it;
 #   a 640x480 figure turntable of 72 frames as MP4 (and GIF) / one 640x480
 #   figure render of it: twosurf.toml drawn as a figure, or FIGURE=SCENE.toml.
+#   The same for a 1280 x 960 figure turntable of the example sphere, whose
+#   peak memory the KB column shows.
 # Usage: bench/run_animate_bench.sh [build-dir]   (RUNS=7 by default)
 set -e
 build=$(cd "${1:-build}" && pwd)
@@ -18,23 +20,36 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 unset DISPLAY WAYLAND_DISPLAY
 
-# The median wall time of $runs runs of the command, in seconds.
+# The medians of $runs runs of the command: wall seconds, CPU seconds (user and
+# system, its drawing processes included) and peak resident KB (of the largest
+# process), on one line.
 median() {
   for i in $(seq "$runs"); do
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1 || { echo "run_animate_bench.sh: failed: $*" >&2; echo 0; return; }
-    end=$(date +%s.%N)
-    echo "$end - $start" | bc
-  done | sort -n | sed -n "$(( (runs + 1) / 2 ))p"
+    /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$@" >/dev/null 2>&1 ||
+      { echo "run_animate_bench.sh: failed: $*" >&2; echo "0 0 0 0" > "$work/time"; }
+    tail -1 "$work/time"
+  done > "$work/runs"
+  mid=$(( (runs + 1) / 2 ))
+  wall=$(cut -d' ' -f1 "$work/runs" | sort -n | sed -n "${mid}p")
+  cpu=$(awk '{ print $2 + $3 }' "$work/runs" | sort -n | sed -n "${mid}p")
+  kb=$(cut -d' ' -f4 "$work/runs" | sort -n | sed -n "${mid}p")
+  echo "$wall $cpu $kb"
 }
 
-report() {  # what, seconds, base seconds
-  printf '%-58s %8.3f s  %5.1fx\n' "$1" "$2" "$(echo "$2 / $3" | bc -l)"
+base() {  # what, "wall cpu kb"
+  set -- "$1" $2
+  printf '%-58s %8.3f s         cpu %6.2f s  %8d KB\n' "$1" "$2" "$3" "$4"
+}
+
+report() {  # what, "wall cpu kb", base "wall cpu kb"
+  what=$1
+  set -- $2 $3
+  printf '%-58s %8.3f s  %5.1fx  cpu %6.2f s  %8d KB\n' "$what" "$1" "$(echo "$1 / $4" | bc -l)" "$2" "$3"
 }
 
 twosurf=$root/examples/scenes/twosurf.toml
 one=$(median "$surfkit" render "$twosurf")
-printf '%-58s %8.3f s\n' "surfkit render twosurf.toml" "$one"
+base "surfkit render twosurf.toml" "$one"
 report "surfkit animate twosurf.toml -o t.gif (72 frames)" "$(median "$surfkit" animate "$twosurf" -o t.gif)" "$one"
 report "surfkit animate twosurf.toml -o t.mp4" "$(median "$surfkit" animate "$twosurf" -o t.mp4)" "$one"
 report "surfkit animate twosurf.toml -o t.webp" "$(median "$surfkit" animate "$twosurf" -o t.webp)" "$one"
@@ -44,8 +59,15 @@ report "  the same GIF, frames one at a time (--threads 1)" "$(median "$surfkit"
 set -- --size 640x480
 [ -z "$figure_set" ] || set -- "$@" --set "$figure_set"
 figure_one=$(median "$surfkit" render "$FIGURE" "$@" -o f.png)
-printf '%-58s %8.3f s\n' "surfkit render $(basename "$FIGURE") $* (figure)" "$figure_one"
+base "surfkit render $(basename "$FIGURE") $* (figure)" "$figure_one"
 report "surfkit animate $(basename "$FIGURE") (figure) -o f.mp4" \
   "$(median "$surfkit" animate "$FIGURE" "$@" -o f.mp4)" "$figure_one"
 report "surfkit animate $(basename "$FIGURE") (figure) -o f.gif" \
   "$(median "$surfkit" animate "$FIGURE" "$@" -o f.gif)" "$figure_one"
+
+# Memory: a turntable of the example sphere as a figure at its own 1280 x 960.
+sphere=$root/examples/scenes/sphere.toml
+sphere_one=$(median "$surfkit" render "$sphere" -o s.png)
+base "surfkit render sphere.toml (1280 x 960 figure)" "$sphere_one"
+report "surfkit animate sphere.toml -o s.mp4" "$(median "$surfkit" animate "$sphere" -o s.mp4)" "$sphere_one"
+report "surfkit animate sphere.toml -o s.gif" "$(median "$surfkit" animate "$sphere" -o s.gif)" "$sphere_one"

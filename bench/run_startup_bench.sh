@@ -1,7 +1,8 @@
 #!/bin/sh
 # Start-up cost of the surfkit command: the shared libraries it maps, the median
-# of 20 "surfkit --help", and a whole one-thread "surfkit render" of the demo
-# scene beside "twosurf x" on one CPU, run in turns (medians of 21 each).
+# of 20 "surfkit --help", and a whole "surfkit render" of the demo scene beside
+# "twosurf x", on one CPU (--threads 1) and on every CPU, run in turns (medians
+# of 21 each, wall and CPU time).
 # Usage: bench/run_startup_bench.sh [build-dir]   (default: build)
 # SURFKIT_BIN and TWOSURF_BIN name other binaries to measure.
 set -e
@@ -18,21 +19,30 @@ cd "$work"
 unset DISPLAY WAYLAND_DISPLAY
 echo "shared libraries (ldd lines): $(ldd "$surfkit" | wc -l)"
 /usr/bin/python3 - "$surfkit" "$twosurf" "$scene" <<'PY'
-import statistics, subprocess, sys, time
+import os, resource, statistics, subprocess, sys, time
 surfkit, twosurf, scene = sys.argv[1:4]
 def run(argv):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-    return (time.perf_counter() - start) * 1000
-help_ms = [run([surfkit, "--help"]) for _ in range(20)]
+    wall = (time.perf_counter() - start) * 1000
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime) * 1000
+    return wall, cpu
+help_ms = [run([surfkit, "--help"])[0] for _ in range(20)]
 print(f"surfkit --help: median {statistics.median(help_ms):.1f} ms of 20")
-render = ["taskset", "-c", "2", surfkit, "render", "--threads", "1", scene]
-demo = ["taskset", "-c", "2", twosurf, "x"]
-run(render), run(demo)
-a, b = [], []
-for _ in range(21):
-    a.append(run(render))
-    b.append(run(demo))
-ma, mb = statistics.median(a), statistics.median(b)
-print(f"surfkit render --threads 1: median {ma:.1f} ms; twosurf x: median {mb:.1f} ms; ratio {ma / mb:.2f}x")
+one_cpu = str(sorted(os.sched_getaffinity(0))[-1])
+cases = [("one CPU", ["taskset", "-c", one_cpu, surfkit, "render", "--threads", "1", scene],
+          ["taskset", "-c", one_cpu, twosurf, "x"]),
+         ("every CPU", [surfkit, "render", scene], [twosurf, "x"])]
+for label, render, demo in cases:
+    run(render), run(demo)
+    a, b = [], []
+    for _ in range(21):
+        a.append(run(render))
+        b.append(run(demo))
+    wa, wb = statistics.median(x[0] for x in a), statistics.median(x[0] for x in b)
+    ca, cb = statistics.median(x[1] for x in a), statistics.median(x[1] for x in b)
+    print(f"{label}: surfkit render {wa:.1f} ms (CPU {ca:.1f}); twosurf x {wb:.1f} ms (CPU {cb:.1f}); "
+          f"ratio {wa / wb:.2f}x wall, {ca / cb:.2f}x CPU")
 PY

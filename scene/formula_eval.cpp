@@ -191,7 +191,8 @@ Real constant_function(Real, Real) {
 }
 template <int Slot, Real (*F)(Real), int X>
 Real constant_times_function(Real u, Real v) {
-  return slot_bindings[Slot].only.value * F(X ? v : u);
+  const Real f = F(X ? v : u);  // first, so that the constant need not wait in memory across the call
+  return slot_bindings[Slot].only.value * f;
 }
 
 // Indexed [function][x]: sin then cos, u then v.

@@ -1,5 +1,6 @@
-// cairo_loading_test.cpp: cairo and the libraries behind it are mapped only
-// once a figure needs them, not at the start of every program.
+// library_loading_test.cpp: cairo, FreeType, giflib and libwebp are mapped
+// only once a figure or an animation needs them, not at the start of every
+// program (this one links the library as the command does).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -19,10 +20,10 @@ bool mapped(const std::string& library) {
   return false;
 }
 
-TEST(CairoLoadingTest, MappedOnlyWhenAFigureNeedsIt) {
+TEST(LibraryLoadingTest, MappedOnlyWhenNeeded) {
+  for (const char* library : {"libcairo.so", "libfreetype.so", "libgif.so", "libwebp.so", "libwebpmux.so"})
+    EXPECT_FALSE(mapped(library)) << library;
   if (!surfkit::vector_figures_available()) GTEST_SKIP() << "this build has no cairo";
-  EXPECT_FALSE(mapped("libcairo.so"));
-  EXPECT_FALSE(mapped("libfreetype.so"));
   surfkit::FigureModel model;
   model.width = 8;
   model.height = 8;
