@@ -4,8 +4,9 @@
 // One thread by default: every routine then runs in its plain sequential order, on the
 // caller's thread, calling the surface functions in their written order.
 // set_worker_threads(n) with n > 1 lets the routines that can share their work
-// (draw_wireframe, the shaded renderers' patch pass, draw_intersection's solves)
-// run it on n threads: the calling thread and n - 1 workers,
+// (draw_wireframe, the shaded renderers' patch pass, sort and painting in bands of
+// rows, draw_intersection's box and solves) run it on n threads: the calling thread
+// and n - 1 workers,
 // started on first use and kept until the process ends; they block every signal. Pixels, line-observer
 // calls and their order come out as with one thread. What it asks of the caller:
 //   - surface functions without side effects, callable from several threads at
