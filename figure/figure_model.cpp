@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include <surfkit/figure/annotate_layout.h>
+#include <surfkit/figure/figure.h>
 #include <surfkit/figure/color_map.h>
 #include <surfkit/figure/figure_curves.h>
 #include <surfkit/figure/figure_grid.h>
@@ -186,6 +187,7 @@ Status build_figure_model(const Scene& scene, const FigureView& view, const Figu
   std::vector<FigureModel> parts_out(count);
   std::vector<Status> results(count);
   for_each_layer(count, view.threads, [&](std::size_t li) {
+    if (view.stop.stop_requested()) return void(results[li] = figure_stopped());
     FigureModel& part = parts_out[li];
     part.annotations.color_bars.clear();
     results[li] = build_layer(scene, static_cast<int>(li), parts->layers[li], projector, lighting, frame.height, part);

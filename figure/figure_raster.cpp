@@ -429,6 +429,7 @@ void draw_tile(const Frame& f, int tile, TileWork& w, RgbImage& out) {
 Status rasterize_figure(const FigureModel& model, int threads, RgbImage& out, std::stop_token stop) {
   if (model.width < 1 || model.height < 1 || model.width > figure_side_limit || model.height > figure_side_limit)
     return Status::failure("a figure's size must be from 1 to 8192 pixels a side");
+  if (stop.stop_requested()) return figure_stopped();
   Frame f;
   set_up(model, f);
   out.width = f.width;

@@ -24,7 +24,7 @@ struct FigureView {
   bool has_center = false;
   double center_x = 0, center_y = 0;
   // A frame its caller may give up (a view superseded): once a stop is asked
-  // for, drawing ends at its next tile with a failure (figure_stopped).
+  // for, drawing ends at its next layer or tile with a failure (figure_stopped).
   std::stop_token stop;
 };
 

@@ -3,6 +3,7 @@
 // boundary against their projected crossing line, a finely cut plane without
 // seams, and the same bytes on any number of threads.
 #include <cmath>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -284,6 +285,19 @@ TEST(FigureTest, FramesOverOneWorldAreTheFramesDrawnAlone) {
   const Status over = build_figure_model(too_fine, {}, build_figure_world(too_fine, 0), again);
   ASSERT_FALSE(alone.ok());
   EXPECT_EQ(over.message(), alone.message());
+}
+
+TEST(FigureTest, AFrameGivenUpEndsSayingSo) {
+  // Asked to stop before it began, alone and over a world: no picture.
+  const Scene scene = load(every_layer_kind);
+  std::stop_source stop;
+  stop.request_stop();
+  FigureView view;
+  view.stop = stop.get_token();
+  RgbImage image;
+  EXPECT_EQ(render_figure(scene, view, image).message(), figure_stopped().message());
+  EXPECT_EQ(render_figure(scene, view, build_figure_world(scene, 0), image).message(), figure_stopped().message());
+  EXPECT_TRUE(image.rgb.empty());
 }
 
 }  // namespace
