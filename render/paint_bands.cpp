@@ -210,14 +210,14 @@ struct BackwardReader {
 
 }  // namespace
 
-RecordIndex first_painted_in_bands(FileStream* file, RecordIndex count) {
+RecordIndex first_painted_in_bands(FileStream* file, RecordIndex from, RecordIndex count) {
   // Blocks read forwards, one by an item of each loop while the others search
   // the block read before in chunks; the first blocks small, since the search
-  // often ends at once where it ends early.
+  // often ends soon where it ends early.
   Block blocks[2];
   const RecordIndex room = std::min(block_records, count);
   for (Block& b : blocks) b.bytes.resize(static_cast<std::size_t>(room) * patch_record_bytes);
-  RecordIndex unread = 0, searched_low = 0, size = std::min<RecordIndex>(room, chunk_records);
+  RecordIndex unread = from, searched_low = from, size = std::min<RecordIndex>(room, 4 * chunk_records);
   Block* reading = &blocks[0];
   Block* searching = &blocks[1];
   searching->held = 0;
@@ -243,10 +243,10 @@ RecordIndex first_painted_in_bands(FileStream* file, RecordIndex count) {
               break;
             }
         }))
-      return count - 1;  // asked to stop: the painting stops at once too
+      return -1;  // asked to stop: the painting stops at once too
     for (int c = 0; c < chunks; ++c)
       if (hits[c] >= 0) return hits[c];
-    if (!read) return count - 1;
+    if (!read) return -1;
     if (!read_whole) return -2;  // the one-thread search reads what it can
     searched_low = low;
     unread += held;

@@ -26,9 +26,12 @@ QuadDepth quad_depth(const PatchRecord& r, const PatchDepths* d, const DepthTarg
 // before it; from its bytes, for most records without decoding its Reals.
 bool hides_earlier(const PatchRecord& r);
 bool hides_earlier(const unsigned char (&bytes)[patch_record_bytes]);
-// The first of count records that hides_earlier, or count - 1, searched on the
-// worker threads; -2 when a block could not be read whole (search one by one).
-RecordIndex first_painted_in_bands(FileStream* file, RecordIndex count);
+// The first of records from .. count - 1 that hides_earlier, searched on the
+// worker threads; -1 when there is none (or the drawing was asked to stop), -2
+// when a block could not be read whole (search one by one).
+RecordIndex first_painted_in_bands(FileStream* file, RecordIndex from, RecordIndex count);
+// The records searched one by one before the workers search the rest.
+constexpr RecordIndex first_search_alone = 4096;
 // Paints records from first down to 0 one by one, as the public calls paint them.
 void paint_one_by_one(FileStream* file, RecordIndex first, const SurfaceStyle* styles, int style_count,
                       bool shaded, PatchDepthTable* depths, const DepthTarget* target);

@@ -111,19 +111,24 @@ void paint_patch_file(FileStream* file, const SurfaceStyle* styles, int style_co
   const bool bands = worker_threads() > 1 && frame_rows_shareable();
   RecordIndex first = count - 1;
   if (!(target && target->earlier)) {
-    first = bands ? first_painted_in_bands(file, count) : -2;
-    if (first == -2) {
-      BlockReader records(file);
-      PatchRecord r = {};
-      first = count - 1;
-      for (RecordIndex k = 0; k < count; ++k) {
+    // Where the search often ends, the first records, one by one; with workers the
+    // rest on them.
+    BlockReader records(file);
+    PatchRecord r = {};
+    auto search = [&](RecordIndex from, RecordIndex to) {
+      for (RecordIndex k = from; k < to; ++k) {
         const auto* b = records.bytes(k);
-        if (b ? hides_earlier(*b) : (records.read(k, r), hides_earlier(r))) {
-          first = k;
-          break;
-        }
+        if (b ? hides_earlier(*b) : (records.read(k, r), hides_earlier(r))) return k;
       }
+      return RecordIndex{-1};
+    };
+    const RecordIndex alone = bands ? std::min(count, first_search_alone) : count;
+    RecordIndex found = search(0, alone);
+    if (found < 0 && alone < count) {
+      found = first_painted_in_bands(file, alone, count);
+      if (found == -2) found = search(alone, count);
     }
+    if (found >= 0) first = found;
   }
   if (bands) first = paint_in_bands(file, first, styles, style_count, shaded, depths, target);
   paint_one_by_one(file, first, styles, style_count, shaded, depths, target);

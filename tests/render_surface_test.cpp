@@ -313,11 +313,21 @@ TEST_F(RenderSurfaceTest, PatchesBehindAScreenFillingOneLeaveTheSamePicture) {
     records.push_back({Real(k), x, y, Word(x + 90), y, Word(x + 90), Word(y + 70), x, Word(y + 70), Real(k % 3) - 1,
                        Word(1 + k % 2)});
   }
-  // Painted eighth and third from last: two patches wider than the screen, the
-  // nearer of them in the shaded style; a third that only nearly covers it.
+  // Of these twelve, painted eighth and third from last: two patches wider than
+  // the screen, the nearer of them in the shaded style; a third that only nearly
+  // covers it.
   records[7] = {7, -20000, -20000, 20000, -20000, 20000, 20000, -20000, 20000, Real(0.5), 1};
   records[2] = {2, -30000, -100, 30000, -100, 0, 30000, 0, 30000, Real(-0.25), 2};
   records[5] = {5, 1, -9000, 9000, 9000, -9000, 9000, -9000, 9000, Real(0.75), 1};
+  // Small patches painted after them, first in the file: the screen-filling ones
+  // lie beyond where the search goes one by one.
+  std::vector<PatchRecord> small;
+  for (int k = 0; k < 6000; ++k) {
+    const Word x = Word(k * 7 % 630), y = Word(k * 13 % 470);
+    small.push_back({Real(k), x, y, Word(x + 4), y, Word(x + 4), Word(y + 5), x, Word(y + 5), Real(k % 5) - 2,
+                     Word(1 + k % 2)});
+  }
+  records.insert(records.begin(), small.begin(), small.end());
   std::vector<unsigned char> bytes;
   for (const PatchRecord& r : records) {
     unsigned char one[patch_record_bytes];
