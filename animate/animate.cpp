@@ -17,19 +17,6 @@ namespace {
 // How many frames may wait drawn, or be drawn, for each drawing at once.
 constexpr int frames_ahead_per_worker = 2;
 
-// A figure frame being drawn, or waiting drawn, takes about this many bytes a
-// pixel (measured at 1280 x 960: its RGB, the rasteriser's buffers and the
-// triangles), and all of them together at most about frame_memory_budget: a
-// large figure on many CPUs draws fewer frames at once, each on more threads.
-constexpr double figure_bytes_per_pixel = 24;
-constexpr double frame_memory_budget = 256.0 * 1024 * 1024;
-
-// Figure frames drawn at once: one per thread, as many as the budget holds.
-int figure_frames_at_once(int workers, int width, int height) {
-  const double frame = figure_bytes_per_pixel * width * height * frames_ahead_per_worker;
-  return std::clamp(static_cast<int>(frame_memory_budget / frame), 1, workers);
-}
-
 std::unique_ptr<FrameEncoder> make_encoder(AnimationFormat format, const EncoderSetup& setup, Status& status) {
   switch (format) {
     case AnimationFormat::gif:
@@ -98,12 +85,8 @@ Status animate_scene(const AnimationSource& source, const AnimateOptions& option
       if (s && options.progress) options.progress(++done, frames, options.progress_context);
       return s;
     };
-    if (figure) {
-      const int at_once = figure_frames_at_once(workers, setup.width, setup.height);
-      status = draw_figure_frames(source, base, threads, at_once, frames_ahead_per_worker * at_once, options, use);
-    } else {
-      status = screen.run(frames_ahead_per_worker * workers, options, use);
-    }
+    status = figure ? draw_figure_frames(source, base, threads, frames_ahead_per_worker, options, use)
+                    : screen.run(frames_ahead_per_worker * workers, options, use);
     if (status) status = encoder->finish();
     encoder.reset();
   }

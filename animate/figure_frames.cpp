@@ -1,7 +1,8 @@
 // figure_frames.cpp: a figure scene's frames, drawn by render_figure (which
 // keeps no process-wide state) on threads of this process, each frame on one
 // thread unless there are fewer frames than threads, or fewer than threads may
-// be drawn at once for their memory (then each frame on several).
+// be drawn at once for their memory (then each frame on several): frame 0's
+// model, built first, says how much a frame takes.
 //
 // Without sweeps the frames differ in their view alone: the surfaces' grids and
 // the searched curves (figure_world.h) are made once and read by every frame.
@@ -52,6 +53,29 @@ FigureView frame_figure_view(const Scene& base, const Scene& scene, int frame, c
   return v;
 }
 
+// A frame being drawn takes about this many bytes a pixel (its RGB and the
+// rasteriser's buffers), and its model about this many times over (the model and
+// the rasteriser's triangles and segments made from it): measured with massif on
+// the sphere at 1280 x 960 and twosurf's meshes at 640 x 480. Frames in flight,
+// each with the frames waiting drawn for it, hold about frame_memory_budget.
+constexpr double drawing_bytes_per_pixel = 9;
+constexpr double model_copies = 2.5;
+constexpr double frame_memory_budget = 160.0 * 1024 * 1024;
+
+double model_bytes(const FigureModel& m) {
+  double bytes = static_cast<double>(m.triangles.size() * sizeof(FigureTriangle) + m.points.size() * sizeof(FigurePoint));
+  for (const FigureLine& line : m.lines) bytes += static_cast<double>(line.points.size() * sizeof(FigureVertex));
+  return bytes;
+}
+
+// Frames drawn at once: one a thread, as many as the budget holds for frames
+// like the first, `ahead` of them waiting drawn for each.
+int frames_at_once(const FigureModel& first, int workers, int ahead) {
+  const double pixels = static_cast<double>(first.width) * first.height;
+  const double frame = drawing_bytes_per_pixel * pixels + model_copies * model_bytes(first) + ahead * 3 * pixels;
+  return std::clamp(static_cast<int>(frame_memory_budget / frame), 1, workers);
+}
+
 }  // namespace
 
 bool animation_draws_figures(const Scene& scene) { return scene.output.renderer == SceneRenderer::figure; }
@@ -62,16 +86,27 @@ void animation_figure_size(const Scene& scene, int& width, int& height) {
   height = f.height;
 }
 
-Status draw_figure_frames(const AnimationSource& source, const Scene& base, int threads, int at_once, int window,
+Status draw_figure_frames(const AnimationSource& source, const Scene& base, int threads, int ahead,
                           const AnimateOptions& options, const FrameUse& use) {
   const int frames = base.animation.frames;
-  const int workers = std::max(1, std::min({threads, frames, at_once}));
   Scene first_scene;
   if (Status s = animation_frame_scene(source, base, 0, first_scene); !s) return s;
   const FigureFrame size = figure_frame(first_scene, FigureView{});
   FigureWorld world;
   if (base.animation.sweeps.empty()) world = build_figure_world(first_scene, threads);
   const Camera first = figure_camera(first_scene, FigureView{}, size.width, size.height);
+  // Frame 0's model, built here on every thread, tells how many frames fit in
+  // memory at once; the worker that takes frame 0 draws it.
+  FigureModel first_model;
+  {
+    const FigureView view = frame_figure_view(base, first_scene, 0, first, size.height, threads);
+    if (Status s = world.parts ? build_figure_model(first_scene, view, world, first_model)
+                               : build_figure_model(first_scene, view, first_model);
+        !s)
+      return s;
+  }
+  const int workers = frames_at_once(first_model, std::max(1, std::min(threads, frames)), ahead);
+  const int window = ahead * workers;
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -89,9 +124,12 @@ Status draw_figure_frames(const AnimationSource& source, const Scene& base, int 
       const int frame = next_start++;
       lock.unlock();
       Scene scene;
-      Status s = animation_frame_scene(source, base, frame, scene);
+      Status s;
       RgbImage image;
-      if (s) {
+      if (frame == 0) {
+        s = render_figure_model(first_model, threads_per_frame, image);
+        first_model = FigureModel{};  // only this worker draws frame 0
+      } else if ((s = animation_frame_scene(source, base, frame, scene))) {
         const FigureView view = frame_figure_view(base, scene, frame, first, size.height, threads_per_frame);
         s = world.parts ? render_figure(scene, view, world, image) : render_figure(scene, view, image);
       }

@@ -21,10 +21,10 @@ using FrameUse = std::function<Status(AnimationFrame& frame)>;
 bool animation_draws_figures(const Scene& scene);
 void animation_figure_size(const Scene& scene, int& width, int& height);
 
-// Draws a figure scene's frames on `threads` threads, `at_once` frames at a
-// time (each on its share of the threads), at most `window` frames drawn ahead
-// of the one the use waits for.
-Status draw_figure_frames(const AnimationSource& source, const Scene& base, int threads, int at_once, int window,
+// Draws a figure scene's frames on `threads` threads, as many at a time as
+// their memory allows (each on its share of the threads), at most `ahead` frames
+// drawn ahead of the one the use waits for for each drawn at once.
+Status draw_figure_frames(const AnimationSource& source, const Scene& base, int threads, int ahead,
                           const AnimateOptions& options, const FrameUse& use);
 
 // Draws a screen scene's frames in `workers` child processes, at most `window`
