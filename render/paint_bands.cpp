@@ -38,6 +38,8 @@ constexpr RecordIndex band_records_least = 4096;
 // inside a surface makes patches that reach far beyond the screen).
 constexpr int alone_rows = 128;
 constexpr int alone_columns = 2048;
+// Loops one block's bands may take before the block is painted one by one.
+constexpr std::size_t segments_most = 32;
 
 // make(k) for k = 0 .. count - 1 on the threads; false when the drawing was asked to stop.
 template <class Make>
@@ -67,6 +69,7 @@ struct Block {
   std::vector<std::uint32_t> alone;               // every item painted alone, in order
   std::vector<unsigned char> banded;              // item i reaches a band
   std::vector<unsigned char> after_bands;         // alone item s follows band items since alone item s - 1
+  std::size_t segments = 0;                       // loops the bands take: 1 + alone items after band items
   std::vector<std::pair<int, std::size_t>> painted_to;  // band b: the chunk and place in reach it paints next
 
   int chunks() const { return (held + chunk_records - 1) / chunk_records; }
@@ -94,6 +97,7 @@ struct Painter {
     if (target) b.quads.resize(static_cast<std::size_t>(room));
     b.reach.resize(static_cast<std::size_t>(block_chunks) * bands);
     b.wide.resize(block_chunks);
+
     b.banded.resize(static_cast<std::size_t>(room));
   }
 
@@ -126,9 +130,11 @@ struct Painter {
         continue;
       }
       const int b_lo = std::max(y_lo, 0) / band_rows, b_hi = std::min(y_hi, frame_height - 1) / band_rows;
+
       for (int b = b_lo; b <= b_hi; ++b) lists[b].push_back({p, static_cast<std::uint32_t>(i)});
       block.banded[at] = 1;
     }
+
   }
 
   // On the drawing thread once the block's chunks are sorted.
@@ -139,10 +145,13 @@ struct Painter {
                          block.wide[static_cast<std::size_t>(c)].end());
     block.painted_to.assign(static_cast<std::size_t>(bands), {0, 0});
     block.after_bands.assign(block.alone.size(), 0);
+    block.segments = 1;
+
     std::size_t s = 0;
     bool since = false;
     for (int i = 0; i < block.held && s < block.alone.size(); ++i) {
       if (static_cast<std::uint32_t>(i) == block.alone[s]) {
+        block.segments += since;
         block.after_bands[s++] = since;
         since = false;
       }
@@ -288,7 +297,10 @@ RecordIndex paint_in_bands(FileStream* file, RecordIndex first, const SurfaceSty
   Block* painting = &blocks[2];
   while (reader.more() || sorting->held > 0 || painting->held > 0) {
     const bool read = reader.more();
-    const int bands = painting->held > 0 ? painter.bands : 0;
+    // A block cut by many patches painted alone is painted one by one: its loops
+    // would cost more than its bands save.
+    const bool one_by_one = painting->held > 0 && painting->segments > segments_most;
+    const int bands = painting->held > 0 && !one_by_one ? painter.bands : 0;
     // The bands paint up to the first item painted alone, then on to the next.
     const std::vector<std::uint32_t>& alone = painting->alone;
     for (std::size_t s = 0; s <= (bands > 0 ? alone.size() : 0); ++s) {
@@ -303,8 +315,11 @@ RecordIndex paint_in_bands(FileStream* file, RecordIndex first, const SurfaceSty
             else painter.sort_chunk(*sorting, k - first_chunk);
           }))
         return -1;
-      if (s < alone.size()) painter.paint_alone(*painting, alone[s]);
+      if (s < alone.size() && bands > 0) painter.paint_alone(*painting, alone[s]);
     }
+    if (one_by_one)
+      for (int i = 0; i < painting->held; ++i)
+        if (painting->paints[static_cast<std::size_t>(i)]) painter.paint_alone(*painting, static_cast<std::uint32_t>(i));
     if (sorting->held > 0) painter.finish_sort(*sorting);
     for (int i = 0; i < painting->held; ++i)
       if (painting->paints[static_cast<std::size_t>(i)]) {

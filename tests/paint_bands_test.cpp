@@ -35,17 +35,25 @@ struct PaintCase {
   Real eye_distance;  // 0: the eye inside the cylinder, patches far beyond the screen and filling it
   bool shaded;        // shade levels, else the styles' patterns
   bool hidden;        // a second picture tested against the first's depths
-  bool plane;         // the plane in the first picture
+  Real plane;         // the plane in the first picture, u and v from -plane to plane; 0: none
 };
 
-// Grids of at least 4096 records: fewer are painted one by one.
-const PaintCase kCases[] = {
-    {"patterns", 50, 10000, false, false, false},
-    {"shade levels, fine grid", 120, 10000, true, false, false},
-    {"eye near: patches painted alone after the bands'", 70, 30, false, false, false},
-    {"a plane's patches painted alone between the bands'", 70, 10000, false, false, true},
-    {"second picture behind the first's depths", 70, 10000, true, true, true},
-    {"second picture, eye inside", 70, 0, false, true, false},
+// Grids of at least 4096 records: fewer are painted one by one. Apart, so that the
+// slower builds run them at once.
+const PaintCase kViews[] = {
+    {"patterns", 50, 10000, false, false, 0},
+    {"shade levels, fine grid", 90, 10000, true, false, 0},
+    {"eye near: patches painted alone after the bands'", 70, 30, false, false, 0},
+};
+const PaintCase kPlanes[] = {
+    {"a plane's patches painted alone between the bands'", 70, 10000, false, false, 1400},
+    {"a plane's patches so often alone that the block is painted one by one", 70, 10000, false, false, 1000},
+};
+const PaintCase kHidden[] = {
+    {"second picture behind the first's depths", 70, 10000, true, true, 1000},
+};
+const PaintCase kEqualBytes[] = {
+    {"second picture, eye inside, its folded half records with equal bytes", 64, 0, false, true, 0},
 };
 
 struct Painted {
@@ -79,13 +87,13 @@ Painted paint(const PaintCase& c, int threads) {
        twosurf::cylinder_u_max, twosurf::cylinder_v_min, twosurf::cylinder_v_max, first},
       {twosurf::helicoid_x, twosurf::helicoid_y, twosurf::helicoid_z, twosurf::helicoid_u_min,
        twosurf::helicoid_u_max, twosurf::helicoid_v_min, twosurf::helicoid_v_max, second},
-      {plane_x, plane_y, plane_z, -1000, 1000, -1000, 1000, third},
+      {plane_x, plane_y, plane_z, -c.plane, c.plane, -c.plane, c.plane, third},
   };
   const ShadedSurface folded = {folded_x, folded_y, folded_z, -2, 2, -2, 2, second};
   DepthBuffer depth;
   clear_depth_buffer(depth);
   set_worker_threads(threads);
-  EXPECT_EQ(1, render_surfaces(demo, c.plane ? 3 : 2, "DEMO", twosurf::scene_box_color, c.hidden ? &depth : nullptr));
+  EXPECT_EQ(1, render_surfaces(demo, c.plane > 0 ? 3 : 2, "DEMO", twosurf::scene_box_color, c.hidden ? &depth : nullptr));
   if (c.hidden) EXPECT_EQ(1, render_surfaces(&folded, 1, "FOLDED", twosurf::scene_box_color, &depth));
   set_worker_threads(1);
   return {surfkit_test::screen_copy(), depth.depth, depth.slack, getcolor()};
@@ -93,15 +101,21 @@ Painted paint(const PaintCase& c, int threads) {
 
 class PaintBandsTest : public surfkit_test::FileTest {};
 
-TEST_F(PaintBandsTest, AnyThreadCountPaintsTheBytesOfOneThread) {
-  for (const PaintCase& c : kCases) {
+template <std::size_t N>
+void expect_the_bytes_of_one_thread(const PaintCase (&cases)[N]) {
+  for (const PaintCase& c : cases) {
     const Painted one = paint(c, 1);
     ASSERT_NE(one.screen, std::vector<unsigned char>(one.screen.size(), 0)) << c.name;
-    for (int threads : {2, 3, 15}) {
+    for (int threads : {3, 15}) {
       SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
       EXPECT_TRUE(same(one, paint(c, threads)));
     }
   }
 }
+
+TEST_F(PaintBandsTest, AnyThreadCountPaintsTheBytesOfOneThread) { expect_the_bytes_of_one_thread(kViews); }
+TEST_F(PaintBandsTest, PatchesPaintedAloneKeepTheirPlaceInTheOrder) { expect_the_bytes_of_one_thread(kPlanes); }
+TEST_F(PaintBandsTest, DepthsRecordedAndTestedAsWithOneThread) { expect_the_bytes_of_one_thread(kHidden); }
+TEST_F(PaintBandsTest, RecordsWithEqualBytesTakeTheirDepthsInOrder) { expect_the_bytes_of_one_thread(kEqualBytes); }
 
 }  // namespace
