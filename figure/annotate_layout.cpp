@@ -4,8 +4,9 @@
 // for x and for y the lowest edge of that direction, for z the leftmost; each
 // number sits outside the outline, on the edge's outward normal, and the axis
 // label beyond the numbers at the edge's middle. A number that would touch the
-// outline or a text placed before it is left out; a label moves outwards
-// until it is clear.
+// outline or come within a gap beside a text placed before it is left out (at a
+// corner the later axis's end number gives way); a label moves outwards until
+// it is clear.
 #include <surfkit/figure/annotate_layout.h>
 
 #include <algorithm>
@@ -129,9 +130,14 @@ void place_box(const FigureModel& model, const FigureLayout& layout, const Figur
       if (segment_meets(rect_of(t), p, q)) return false;
     return true;
   };
+  // Texts side by side keep a gap apart, wider than a word space: closer, two
+  // numbers read as one ("4" of x beside "4" of y as "44"). Stacked, the
+  // boxes' height already holds the font's line spacing.
   auto clear_of_texts = [&](const PlacedText& t) {
+    const double g = layout.gap_px;
+    const Rect r{t.left - g, t.top, t.right + g, t.bottom};
     for (const PlacedText& o : placed)
-      if (rect_of(t).meets(rect_of(o))) return false;
+      if (r.meets(rect_of(o))) return false;
     return true;
   };
   auto move_in = [&](PlacedText& t) {

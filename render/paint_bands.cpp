@@ -47,6 +47,13 @@ bool on_threads(int count, Make&& make) {
       count, [&](int) { return next++ < count; }, [&](int slot) { make(slot); }, [](int) { return true; });
 }
 
+// An item as a band holds it: copied, so that a band reads its items in turn
+// rather than gathering them from the block's (the gather missed the cache).
+struct BandItem {
+  PaintItem p;
+  std::uint32_t i;  // its place in the block
+};
+
 struct Block {
   std::vector<unsigned char> bytes;   // the block's records, as in the file
   int held = 0;                       // records in the block; item i is the block's record held - 1 - i
@@ -55,7 +62,7 @@ struct Block {
   std::vector<unsigned char> paints;  // whether item i paints
   std::vector<unsigned char> pending; // item i's depths are taken in order on the drawing thread
   std::vector<QuadDepth> quads;       // item i's depths, with a target
-  std::vector<std::vector<std::uint32_t>> reach;  // chunk c, band b: items of c reaching b, in order
+  std::vector<std::vector<BandItem>> reach;       // chunk c, band b: items of c reaching b, in order
   std::vector<std::vector<std::uint32_t>> wide;   // chunk c: its items painted alone, in order
   std::vector<std::uint32_t> alone;               // every item painted alone, in order
   std::vector<unsigned char> banded;              // item i reaches a band
@@ -91,7 +98,7 @@ struct Painter {
   }
 
   void sort_chunk(Block& block, int c) const {
-    std::vector<std::uint32_t>* lists = &block.reach[static_cast<std::size_t>(c) * bands];
+    std::vector<BandItem>* lists = &block.reach[static_cast<std::size_t>(c) * bands];
     for (int b = 0; b < bands; ++b) lists[b].clear();
     block.wide[static_cast<std::size_t>(c)].clear();
     const int end = std::min(block.held, (c + 1) * chunk_records);
@@ -119,7 +126,7 @@ struct Painter {
         continue;
       }
       const int b_lo = std::max(y_lo, 0) / band_rows, b_hi = std::min(y_hi, frame_height - 1) / band_rows;
-      for (int b = b_lo; b <= b_hi; ++b) lists[b].push_back(static_cast<std::uint32_t>(i));
+      for (int b = b_lo; b <= b_hi; ++b) lists[b].push_back({p, static_cast<std::uint32_t>(i)});
       block.banded[at] = 1;
     }
   }
@@ -161,14 +168,14 @@ struct Painter {
     // Moved on in a copy: the bands' places share cache lines.
     auto [k, at] = block.painted_to[static_cast<std::size_t>(b)];
     for (; k < block.chunks(); ++k, at = 0) {
-      const std::vector<std::uint32_t>& list = block.reach[static_cast<std::size_t>(k) * bands + b];
+      const std::vector<BandItem>& list = block.reach[static_cast<std::size_t>(k) * bands + b];
       for (; at < list.size(); ++at) {
-        const std::uint32_t i = list[at];
+        const std::uint32_t i = list[at].i;
         if (i >= limit) {
           block.painted_to[static_cast<std::size_t>(b)] = {k, at};
           return;
         }
-        const PaintItem& p = block.items[i];
+        const PaintItem& p = list[at].p;
         draw_quad(c, p.x0, p.y0, p.x1, p.y1, p.x2, p.y2, p.x3, p.y3, p.edge, p.ink, p.paper, p.pattern,
                   target ? &block.quads[i] : nullptr);
       }

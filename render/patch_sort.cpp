@@ -66,6 +66,7 @@ inline SortKey sort_key(const unsigned char* record) {
 }
 
 inline bool same_value(SortKey a, SortKey b) { return (a >> index_bits) == (b >> index_bits); }
+inline SortKey value_only(SortKey k) { return k >> index_bits << index_bits; }
 inline std::size_t index_of(SortKey k) {
   return static_cast<std::size_t>(k & ((SortKey{1} << index_bits) - 1));
 }
@@ -126,6 +127,74 @@ bool keys_of(const unsigned char* records, RecordIndex count, std::vector<SortKe
   return true;
 }
 
+// The sorted pieces keys[bounds[p] .. bounds[p + 1]) merged into order in slices
+// of the key range on the workers: every piece is cut at the same splitters, so
+// slice j holds the keys between splitters j and j + 1 from every piece, and
+// goes at the sum of the earlier slices' lengths. A splitter is a value with no
+// place bits: equal keys never lie in two slices. distinct: false when two keys
+// are equal. False, with order unfinished, when the drawing was asked to stop.
+bool merge_in_slices(const std::vector<SortKey>& keys, const std::vector<std::size_t>& bounds,
+                     std::vector<std::uint32_t>& order, bool& distinct) {
+  const int pieces = static_cast<int>(bounds.size()) - 1, slices = pieces;
+  // Splitters from samples of every piece, which may differ in their keys' spread.
+  constexpr int samples_per_piece = 64;
+  std::vector<SortKey> samples;
+  for (int p = 0; p < pieces; ++p) {
+    const std::size_t lo = bounds[static_cast<std::size_t>(p)], n = bounds[static_cast<std::size_t>(p) + 1] - lo;
+    for (int j = 0; j < samples_per_piece; ++j)
+      samples.push_back(keys[lo + n * static_cast<std::size_t>(j) / samples_per_piece]);
+  }
+  std::sort(samples.begin(), samples.end());
+  // cut[j * pieces + p]: where slice j starts in piece p; slice `slices` is the piece's end.
+  std::vector<std::size_t> cut(static_cast<std::size_t>(slices + 1) * pieces);
+  std::vector<std::size_t> start(static_cast<std::size_t>(slices) + 1, 0);
+  for (int j = 0; j <= slices; ++j)
+    for (int p = 0; p < pieces; ++p) {
+      const auto first = keys.begin() + static_cast<long>(bounds[static_cast<std::size_t>(p)]);
+      const auto last = keys.begin() + static_cast<long>(bounds[static_cast<std::size_t>(p) + 1]);
+      std::size_t at = j == 0 ? bounds[static_cast<std::size_t>(p)] : bounds[static_cast<std::size_t>(p) + 1];
+      if (j > 0 && j < slices)
+        at = static_cast<std::size_t>(
+            std::lower_bound(first, last, value_only(samples[samples.size() * static_cast<std::size_t>(j) / slices])) -
+            keys.begin());
+      cut[static_cast<std::size_t>(j) * pieces + p] = at;
+    }
+  for (int j = 0; j < slices; ++j) {
+    std::size_t n = 0;
+    for (int p = 0; p < pieces; ++p)
+      n += cut[static_cast<std::size_t>(j + 1) * pieces + p] - cut[static_cast<std::size_t>(j) * pieces + p];
+    start[static_cast<std::size_t>(j) + 1] = start[static_cast<std::size_t>(j)] + n;
+  }
+  std::vector<unsigned char> slice_distinct(static_cast<std::size_t>(slices), 1);
+  int next = 0;
+  const bool whole = ordered_loop(
+      slices, [&](int) { return next++ < slices; },
+      [&](int j) {
+        std::vector<std::size_t> at(cut.begin() + static_cast<long>(j) * pieces,
+                                    cut.begin() + static_cast<long>(j + 1) * pieces);
+        const std::size_t* end = cut.data() + static_cast<std::size_t>(j + 1) * pieces;
+        auto head = [&](int p) {
+          const std::size_t i = at[static_cast<std::size_t>(p)];
+          return i < end[p] ? keys[i] : no_key;
+        };
+        LoserTree<decltype(head)> tree(pieces, head);
+        SortKey last = 0;
+        for (std::size_t k = start[static_cast<std::size_t>(j)]; k < start[static_cast<std::size_t>(j) + 1]; ++k) {
+          const SortKey key = tree.winning_key();
+          if (k > start[static_cast<std::size_t>(j)] && same_value(last, key))
+            slice_distinct[static_cast<std::size_t>(j)] = 0;
+          last = key;
+          order[k] = static_cast<std::uint32_t>(index_of(key));
+          ++at[static_cast<std::size_t>(tree.winner())];
+          tree.replay();
+        }
+      },
+      [](int) { return true; });
+  if (!whole) return false;
+  distinct = std::find(slice_distinct.begin(), slice_distinct.end(), 0) == slice_distinct.end();
+  return true;
+}
+
 // The indices of the keys in ascending order into order; false when two keys
 // are equal. The keys are sorted in pieces on the workers, then merged.
 bool order_distinct(std::vector<SortKey>& keys, std::vector<std::uint32_t>& order) {
@@ -139,6 +208,10 @@ bool order_distinct(std::vector<SortKey>& keys, std::vector<std::uint32_t>& orde
               keys.begin() + static_cast<long>(bounds[static_cast<std::size_t>(p) + 1]));
   });
   order.resize(keys.size());
+  if (pieces > 1) {
+    bool distinct = true;
+    if (merge_in_slices(keys, bounds, order, distinct)) return distinct;
+  }
   std::vector<std::size_t> at(bounds.begin(), bounds.end() - 1);
   auto head = [&](int p) {
     const std::size_t i = at[static_cast<std::size_t>(p)];

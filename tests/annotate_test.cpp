@@ -1,6 +1,6 @@
 // The annotations' layout: every text inside the image and clear of the box's
-// projected outline and of every other text, at sizes from the smallest that
-// has annotations up to 4096 x 3072; nice tick values.
+// projected outline and of every other text (by a word space side by side), at sizes from the
+// smallest that has annotations up to 4096 x 3072; nice tick values.
 #include <surfkit/figure/annotate.h>
 
 #include <gtest/gtest.h>
@@ -53,8 +53,11 @@ bool overlaps(const surfkit::PlacedText& r, const std::vector<Xy>& poly) {
   return true;
 }
 
+// Whether two texts overlap, or stand side by side closer than a word space
+// (DejaVu Sans's is 0.318 em; closer, two numbers read as one: "4 4" as "44").
 bool meet(const surfkit::PlacedText& a, const surfkit::PlacedText& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  const double g = 0.3 * std::min(a.size_px, b.size_px);
+  return a.left < b.right + g && b.left < a.right + g && a.top < b.bottom && b.top < a.bottom;
 }
 
 std::string scene_text(const std::string& direction, const std::string& title) {
@@ -125,6 +128,50 @@ TEST(AnnotateTest, EveryTextInsideTheImageAndClearOfTheBox) {
         EXPECT_EQ(std::string(direction) == "[0, 0, 1]" ? 2 : 3, labels);
       }
     }
+}
+
+// A box symmetric about the origin, as the sphere example's: at the corner where
+// the x and y edges meet, both axes end in a number "4".
+TEST(AnnotateTest, NumbersOfTwoAxesClearAtTheirCorner) {
+  if (!surfkit::annotations_available()) GTEST_SKIP() << "no cairo in this build";
+  const double pi = std::acos(-1.0);
+  std::vector<std::string> directions;
+  for (double azimuth : {0, 15, 60, 130, 225, 300})
+    for (double elevation : {-25, 10, 35, 70}) {
+      const double a = azimuth * pi / 180, e = elevation * pi / 180;
+      directions.push_back("[" + std::to_string(std::cos(e) * std::cos(a)) + ", " +
+                           std::to_string(std::cos(e) * std::sin(a)) + ", " + std::to_string(std::sin(e)) + "]");
+    }
+  // The sphere example's view [3, 1.5, 1.2] turned 15 degrees about z.
+  const double turn = 15 * pi / 180;
+  directions.push_back("[" + std::to_string(3 * std::cos(turn) - 1.5 * std::sin(turn)) + ", " +
+                       std::to_string(3 * std::sin(turn) + 1.5 * std::cos(turn)) + ", 1.2]");
+  const std::pair<int, int> sizes[] = {{160, 120}, {200, 300}, {320, 240}, {640, 480}, {1280, 960}};
+  for (const std::string& direction : directions) {
+    surfkit::Scene scene;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(surfkit::load_scene_text("[view]\ndirection = " + direction +
+                                             "\nsteps = [2, 2]\n[figure]\ntitle = \"A sphere cut by a plane\"\n"
+                                             "[surfaces.s]\nx = \"u\"\ny = \"v\"\nz = \"3 * u * v / 16\"\n"
+                                             "u = [-4, 4]\nv = [-4, 4]\n[[layers]]\nkind = \"shaded\"\nsurface = \"s\"\n",
+                                         "t.toml", {}, scene, errors))
+        << errors.front();
+    for (auto [width, height] : sizes) {
+      SCOPED_TRACE(direction + " " + std::to_string(width) + "x" + std::to_string(height));
+      surfkit::FigureView view;
+      view.width = width, view.height = height;
+      surfkit::FigureModel model;
+      ASSERT_TRUE(surfkit::build_figure_model(scene, view, model).ok());
+      surfkit::PlacedAnnotations placed;
+      ASSERT_TRUE(surfkit::place_annotations(model, surfkit::layout_figure(model, nullptr), placed).ok());
+      for (std::size_t i = 0; i < placed.texts.size(); ++i) {
+        const surfkit::PlacedText& t = placed.texts[i];
+        SCOPED_TRACE(t.text);
+        EXPECT_TRUE(t.left >= 0 && t.top >= 0 && t.right <= width && t.bottom <= height);
+        for (std::size_t j = 0; j < i; ++j) EXPECT_FALSE(meet(t, placed.texts[j])) << placed.texts[j].text;
+      }
+    }
+  }
 }
 
 TEST(AnnotateTest, NothingBelowTheSmallestSize) {
