@@ -3,6 +3,7 @@
 // and recorded in the depth buffer.
 #include <algorithm>
 
+#include <surfkit/platform/frame_rows.h>
 #include <surfkit/platform/graphics.h>
 #include <surfkit/platform/line_walk.h>
 #include <surfkit/render/patch_fill.h>
@@ -20,8 +21,7 @@ inline void put_depth_pixel(const FillContext& c, const DepthTarget& t, int x, i
   if (t.earlier && t.earlier[i] < d) return;
   if (c.shared) putpixel_in(c.rows, x, y, color);
   else putpixel(static_cast<Word>(x), static_cast<Word>(y), color);
-  t.record->depth[static_cast<std::size_t>(i)] = d;
-  t.record->slack[static_cast<std::size_t>(i)] = slack;
+  record_depth(*t.record, x, y, d, slack);
 }
 
 // line(), in color, its depth running from d1 to d2.
@@ -32,12 +32,22 @@ void line_depth(const FillContext& c, const DepthTarget& t, Word x1, Word y1, do
     return;
   // The walk ends where it leaves the rows, never to come back.
   const bool down = y2 >= y1;
+  // With nothing earlier to lie behind every pixel of the walk paints: the walk
+  // records them, and one line draws them.
+  const bool whole = !t.earlier && (c.shared || frame_rows_shareable());
   walk_line(x1, y1, x2, y2, [&](int x, int y, int i, int n) {
     if (down ? y > c.rows.bottom : y < c.rows.top) return false;
     const double d = n == 0 ? std::min(d1, d2) : d1 + (d2 - d1) * (static_cast<double>(i) / n);
-    put_depth_pixel(c, t, x, y, d, slack, color);
+    if (!whole)
+      put_depth_pixel(c, t, x, y, d, slack, color);
+    else if (x >= 0 && y >= c.rows.top && x < frame_width && y <= c.rows.bottom)
+      record_depth(*t.record, x, y, d, slack);
     return true;
   });
+  if (whole) {
+    line_in(c.rows, x1, y1, x2, y2, color);
+    if (!c.shared) note_drawn(1);
+  }
 }
 
 }  // namespace
@@ -67,6 +77,31 @@ FillDepth triangle_depth(const DepthTarget& target, Word x0, Word y0, double d0,
 void put_row_depth(const FillContext& c, const FillDepth& f, int x, int y, const std::uint8_t* colors, int count) {
   if (y < c.rows.top || y > c.rows.bottom) return;
   const double row = f.d0 + f.b * (y - f.y0);
+  if (!f.target.earlier) {
+    // Nothing earlier to lie behind: the row's pixels on the screen all paint, in one call.
+    const int from = std::max(x, 0), to = std::min(x + count - 1, frame_width - 1);
+    if (from > to) return;
+    DepthBuffer& record = *f.target.record;
+    const std::size_t at = static_cast<std::size_t>(y) * frame_width;
+    double* const reach = record.reach.data() + at;
+    if (record.keep_depth) {
+      double* const depth = record.depth.data() + at;
+      for (int px = from; px <= to; ++px) {
+        const double d = std::clamp(row + f.a * (px - f.x0), f.lo, f.hi);
+        depth[px] = d;
+        reach[px] = d + f.slack;
+      }
+    } else {
+      for (int px = from; px <= to; ++px) reach[px] = std::clamp(row + f.a * (px - f.x0), f.lo, f.hi) + f.slack;
+    }
+    short& left = record.row_left[static_cast<std::size_t>(y)];
+    short& right = record.row_right[static_cast<std::size_t>(y)];
+    if (from < left) left = static_cast<short>(from);
+    if (to > right) right = static_cast<short>(to);
+    if (c.shared) putpixel_row_in(c.rows, from, y, colors + (from - x), to - from + 1);
+    else putpixel_row(static_cast<Word>(from), static_cast<Word>(y), colors + (from - x), to - from + 1);
+    return;
+  }
   for (int k = 0; k < count; ++k) {
     const double d = std::clamp(row + f.a * (x + k - f.x0), f.lo, f.hi);
     put_depth_pixel(c, f.target, x + k, y, d, f.slack, colors[k]);

@@ -81,6 +81,7 @@ Word render_patch_picture(const SurfacePatches* surfaces, int surface_count, Box
   Real records = 0;
   for (int i = 0; i < surface_count; ++i) records += grid_records(surfaces[i]);
   PatchDepthTable* kept = depth && records <= Real(patch_depth_table_limit) ? &depths : nullptr;
+  if (kept) depths.entries.reserve(static_cast<std::size_t>(records));  // grown by doubling, it faults in twice the pages
   bool written = true;
   for (int i = 0; i < surface_count && written; ++i)
     written = write_surface_patches(file, surfaces[i], box, kept) == 1;
@@ -104,12 +105,12 @@ Word render_patch_picture(const SurfacePatches* surfaces, int surface_count, Box
   if (depth) {
     // Tested against the buffer as this picture found it, so that its own
     // patches still cover each other in the painter's order.
-    if (depth->depth.size() != std::size_t{frame_width} * frame_height) clear_depth_buffer(*depth);
+    if (depth->reach.size() != std::size_t{frame_width} * frame_height) clear_depth_buffer(*depth);
     const std::vector<double> earlier = depth->painted ? depth->depth : std::vector<double>{};
     const DepthTarget target = {depth, earlier.empty() ? nullptr : earlier.data()};
     index_patch_depths(depths);
     paint_patch_file(file, styles, style_count, shaded, kept, &target);
-    depth->painted = true;  // once, not per pixel: painting may be shared out over threads
+    mark_depth_painted(*depth);  // once, not per pixel: painting may be shared out over threads
   } else {
     paint_patch_file(file, styles, style_count, shaded);
   }

@@ -229,6 +229,13 @@ void plot_points(const std::vector<Vec3>& points, const DepthBuffer* hidden_by) 
   }
 }
 
+// Whether a shaded layer follows index.
+bool shaded_after(const Scene& scene, std::size_t index) {
+  for (std::size_t j = index + 1; j < scene.layers.size(); ++j)
+    if (scene.layers[j].kind == LayerKind::shaded) return true;
+  return false;
+}
+
 // Whether a layer after index draws hidden or shaded, so that the shaded layer
 // at index must record its depth; a scene without one pays nothing for depth.
 bool depth_needed_after(const Scene& scene, std::size_t index) {
@@ -254,7 +261,11 @@ std::string draw_shaded(const Scene& scene, std::size_t index, SceneDrawing& dra
   // Tested against the earlier shaded layers, and recorded for the later ones.
   DepthBuffer* depth = nullptr;
   if (drawing.depth.painted || depth_needed_after(scene, index)) {
-    if (drawing.depth.depth.empty()) clear_depth_buffer(drawing.depth);
+    if (drawing.depth.reach.empty()) {
+      // Depth alone is what a later shaded layer is tested against; hidden layers need only the reach.
+      drawing.depth.keep_depth = shaded_after(scene, index);
+      clear_depth_buffer(drawing.depth);
+    }
     depth = &drawing.depth;
   }
   const std::string name = drawing.places.layer_base(layer, index);

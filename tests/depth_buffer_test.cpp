@@ -3,6 +3,7 @@
 // curve lands on the screen is known from the geometry, not from the program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ Scene load(const std::string& text) {
 
 struct Pixel {
   int x, y;
+  bool operator==(const Pixel&) const = default;
 };
 
 std::vector<Pixel> pixels_of(Word color) {
@@ -102,6 +104,38 @@ TEST_F(DepthBufferTest, NothingBehindAnOpaqueWallShows) {
 
     draw(along_x + circle + wall + d.layer + "hidden = false\n");
     EXPECT_EQ(pixels_of(14).size(), alone.size()) << "hidden = false draws over the wall";
+  }
+}
+
+// A wall narrower than the circle, y in [-0.4, 0.4]: the drawing is hidden in
+// its columns and shows whole beside them, where most lines meet no recorded
+// pixel at all.
+TEST_F(DepthBufferTest, ANarrowWallHidesOnlyWhatLiesBehindIt) {
+  const std::string narrow_wall =
+      "[surfaces.wall]\nx = \"3\"\ny = \"0.4*u\"\nz = \"v\"\nu = [-1, 1]\nv = [-3, 3]\n"
+      "[[layers]]\nkind = \"shaded\"\nsurface = \"wall\"\n"
+      "style = { front_ink = \"blue\", back_ink = \"blue\", front_edge = \"blue\", back_edge = \"blue\" }\n";
+  for (const Drawing& d : behind_the_wall) {
+    if (std::string(d.name) == "point") continue;  // one pixel: behind the wall or not
+    SCOPED_TRACE(d.name);
+    draw(along_x + circle + wall_off_screen + d.layer);
+    const std::vector<Pixel> alone = pixels_of(14);
+    draw(along_x + circle + narrow_wall + d.layer);
+    const std::vector<Pixel> wall_pixels = pixels_of(1), shown = pixels_of(14);
+    ASSERT_FALSE(wall_pixels.empty());
+    int left = frame_width, right = -1;
+    for (const Pixel& p : wall_pixels) left = std::min(left, p.x), right = std::max(right, p.x);
+    EXPECT_NEAR(right - left, 2 * 0.4 * 50 * 0.8, 3) << "0.8 units wide";
+    auto beside = [&](const Pixel& p) { return p.x < left - 1 || p.x > right + 1; };
+    std::size_t expected = 0, inside = 0;
+    for (const Pixel& p : alone) expected += beside(p);
+    for (const Pixel& p : shown) {
+      inside += p.x >= left && p.x <= right;
+      EXPECT_TRUE(std::find(alone.begin(), alone.end(), p) != alone.end()) << p.x << ", " << p.y;
+    }
+    EXPECT_EQ(inside, 0u) << "behind the wall";
+    EXPECT_GE(expected, alone.size() / 2) << "the circle is wider than the wall";
+    EXPECT_EQ(static_cast<std::size_t>(std::count_if(shown.begin(), shown.end(), beside)), expected);
   }
 }
 

@@ -12,6 +12,8 @@
 #ifndef SURFKIT_VIEW_DEPTH_BUFFER_H
 #define SURFKIT_VIEW_DEPTH_BUFFER_H
 
+#include <array>
+#include <cmath>
 #include <vector>
 
 #include <surfkit/platform/graphics.h>
@@ -20,15 +22,43 @@
 
 namespace surfkit {
 
+// frame_height copies of v.
+constexpr std::array<short, frame_height> depth_rows_of(short v) {
+  std::array<short, frame_height> rows{};
+  for (short& r : rows) r = v;
+  return rows;
+}
+
 // One value a pixel, rows from the top, frame_width a row (as the frame buffer).
 struct DepthBuffer {
+  // The farthest a hidden drawing may be and still show: the eye distance of the
+  // surface painted there plus its slack (the sum the test would form); infinite where none.
+  std::vector<double> reach;
   std::vector<double> depth;  // eye distance of the surface painted there; infinite where none
-  std::vector<double> slack;  // how much farther a hidden drawing may be and still show, >= 0
+  bool keep_depth = true;     // depth is recorded: false only when no shaded picture is tested against it
   bool painted = false;       // a shaded picture has recorded into it since it was cleared
+  // Each row's leftmost and rightmost recorded pixel (left > right: none): a
+  // pixel outside them holds infinity and no slack. Rows are written only by
+  // the thread painting them.
+  std::array<short, frame_height> row_left = depth_rows_of(frame_width), row_right = depth_rows_of(-1);
+  // Every recorded pixel lies in left..right, top..bottom (folded from the rows
+  // by mark_depth_painted; left > right: none).
+  int left = 0, top = 0, right = -1, bottom = -1;
 };
 
-// Sizes buffer to the screen, every pixel hiding nothing.
+// Sizes buffer to the screen (depth too when keep_depth), every pixel hiding nothing.
 void clear_depth_buffer(DepthBuffer& buffer);
+// Once a shaded picture has recorded into buffer: painted, and its box folded from the rows.
+void mark_depth_painted(DepthBuffer& buffer);
+
+// Pixel (x, y), on the screen, gets depth d and slack s.
+inline void record_depth(DepthBuffer& buffer, int x, int y, double d, double s) {
+  const std::size_t i = static_cast<std::size_t>(y) * frame_width + static_cast<std::size_t>(x);
+  buffer.reach[i] = d + s;
+  if (buffer.keep_depth) buffer.depth[i] = d;
+  if (x < buffer.row_left[static_cast<std::size_t>(y)]) buffer.row_left[static_cast<std::size_t>(y)] = static_cast<short>(x);
+  if (x > buffer.row_right[static_cast<std::size_t>(y)]) buffer.row_right[static_cast<std::size_t>(y)] = static_cast<short>(x);
+}
 
 // Distance of the world point from the eye (view_state's, set up first), the
 // sum formed as the patch file's depth forms it.
@@ -41,8 +71,11 @@ inline Real eye_distance_to(Real x, Real y, Real z) {
 // with the buffer empty, always.
 inline bool depth_shows(const DepthBuffer& buffer, int x, int y, double d) {
   if (!buffer.painted || x < 0 || y < 0 || x >= frame_width || y >= frame_height) return true;
+  const std::size_t row = static_cast<std::size_t>(y);
+  // Unrecorded: infinity, which every distance but NaN lies within.
+  if (x < buffer.row_left[row] || x > buffer.row_right[row]) return !(d != d);
   const int i = y * frame_width + x;
-  return d <= buffer.depth[i] + buffer.slack[i];
+  return d <= buffer.reach[i];
 }
 
 // ---- Hidden drawing: the plain primitives, each pixel kept only where it shows ----
@@ -51,7 +84,17 @@ inline bool depth_shows(const DepthBuffer& buffer, int x, int y, double d) {
 void plot_point_hidden(const DepthBuffer& buffer, Real x, Real y, Real z, Word color);
 // line() in the current colour, its pixels' eye distances running linearly from
 // d1 at the first end to d2 at the second.
-void line_hidden(const DepthBuffer& buffer, Word x1, Word y1, double d1, Word x2, Word y2, double d2);
+void line_hidden_walk(const DepthBuffer& buffer, Word x1, Word y1, double d1, Word x2, Word y2, double d2);
+inline void line_hidden(const DepthBuffer& buffer, Word x1, Word y1, double d1, Word x2, Word y2, double d2) {
+  // Finite distances lie within the unrecorded pixels' infinity: a line whose
+  // box misses every recorded pixel is hidden nowhere, and drawn as before any was.
+  const bool misses = (x1 > x2 ? x1 : x2) < buffer.left || (x1 < x2 ? x1 : x2) > buffer.right ||
+                      (y1 > y2 ? y1 : y2) < buffer.top || (y1 < y2 ? y1 : y2) > buffer.bottom;
+  if (!buffer.painted || (misses && std::isfinite(d1) && std::isfinite(d2)))
+    line(x1, y1, x2, y2);
+  else
+    line_hidden_walk(buffer, x1, y1, d1, x2, y2, d2);
+}
 
 }  // namespace surfkit
 
