@@ -11,9 +11,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <cmath>
 #include <cstdint>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <surfkit/figure/color_map.h>
 #include <surfkit/platform/workers.h>
@@ -33,6 +36,8 @@ constexpr double coordinate_limit = 131072;
 constexpr double line_depth_slack = 0.005;
 constexpr float empty_depth = -1;
 constexpr int srgb_table_size = 16384;
+// Set-up chunks at most: each keeps a bin start for every tile.
+constexpr int set_up_chunk_limit = 32;
 
 struct SamplePattern {
   int count = 0;
@@ -88,127 +93,84 @@ struct Segment {
   double x0, y0, w0, x1, y1, w1;  // ends in pixels and their nearness
 };
 
+// One chunk's bin lists: the indices it put in each tile, tile by tile, in
+// index order. Chunks taken in order give each tile its list in index order,
+// whatever the number of chunks.
+struct ChunkBins {
+  std::vector<std::pair<int, int>> pairs;  // tile, index, while binning
+  std::vector<int> start;                  // tile t's items: [start[t], start[t + 1])
+  std::vector<int> items;
+};
+
 struct Frame {
   int width = 0, height = 0, tiles_x = 0, tiles_y = 0;
   SamplePattern pattern;
   float background[3];
+  // Indexed as the model's triangles and as the lines' segments in order,
+  // points last; entries not drawn are left unused and binned nowhere.
   std::vector<Triangle> triangles;
   std::vector<Stroke> strokes;
   std::vector<Segment> segments;
-  std::vector<std::vector<int>> tile_triangles, tile_segments;
+  std::vector<int> line_segments;  // first segment of each line, then of the points
+  std::vector<ChunkBins> triangle_bins, segment_bins;
+  double w_min = 0, nearness_k = 1;
   double line_slack = 0;  // nearness
   std::vector<std::uint8_t> srgb_table;
 };
 
 double nearness_scale(double w_min, double w_max) { return w_max > w_min ? 0.9 / (w_max - w_min) : 1; }
 
-void bin(Frame& f, std::vector<std::vector<int>>& bins, int index, double x0, double y0, double x1, double y1) {
+// Nearness 1/depth is affine in the picture for flat triangles; mapped to
+// [0.05, 0.95] over the model's range it keeps float's precision.
+double nearness(const Frame& f, double depth) { return 0.05 + (1 / depth - f.w_min) * f.nearness_k; }
+
+void bin(const Frame& f, ChunkBins& bins, int index, double x0, double y0, double x1, double y1) {
   const int tx0 = std::max(0, static_cast<int>(std::floor(x0)) / tile_size);
   const int ty0 = std::max(0, static_cast<int>(std::floor(y0)) / tile_size);
   const int tx1 = std::min(f.tiles_x - 1, static_cast<int>(std::floor(x1)) / tile_size);
   const int ty1 = std::min(f.tiles_y - 1, static_cast<int>(std::floor(y1)) / tile_size);
   for (int ty = ty0; ty <= ty1; ++ty)
-    for (int tx = tx0; tx <= tx1; ++tx) bins[static_cast<std::size_t>(ty * f.tiles_x + tx)].push_back(index);
+    for (int tx = tx0; tx <= tx1; ++tx) bins.pairs.emplace_back(ty * f.tiles_x + tx, index);
 }
 
-void set_up(const FigureModel& model, Frame& f) {
+// A stable counting sort of the chunk's pairs by tile.
+void finish_bins(const Frame& f, ChunkBins& bins) {
+  const std::size_t tiles = static_cast<std::size_t>(f.tiles_x) * static_cast<std::size_t>(f.tiles_y);
+  bins.start.assign(tiles + 1, 0);
+  for (const auto& [tile, index] : bins.pairs) ++bins.start[static_cast<std::size_t>(tile) + 1];
+  for (std::size_t t = 0; t < tiles; ++t) bins.start[t + 1] += bins.start[t];
+  std::vector<int> fill(bins.start.begin(), bins.start.end() - 1);
+  bins.items.resize(bins.pairs.size());
+  for (const auto& [tile, index] : bins.pairs)
+    bins.items[static_cast<std::size_t>(fill[static_cast<std::size_t>(tile)]++)] = index;
+  bins.pairs = {};
+}
+
+// The smallest and largest nearness-to-be 1/depth of the usable vertices.
+struct DepthFold {
+  double w_min = 0, w_max = 0;
+  bool any = false;
+  void add(const FigureVertex& v) {
+    if (!(v.depth > 0)) return;
+    const double w = 1 / v.depth;
+    if (!any) w_min = w_max = w, any = true;
+    w_min = std::min(w_min, w), w_max = std::max(w_max, w);
+  }
+  void add(const DepthFold& o) {
+    if (!o.any) return;
+    if (!any) w_min = o.w_min, w_max = o.w_max, any = true;
+    w_min = std::min(w_min, o.w_min), w_max = std::max(w_max, o.w_max);
+  }
+};
+
+// What needs no vertex: sizes, sample pattern, colours, strokes, segment numbering.
+void set_up_frame(const FigureModel& model, Frame& f, int chunks) {
   f.width = model.width;
   f.height = model.height;
   f.tiles_x = (f.width + tile_size - 1) / tile_size;
   f.tiles_y = (f.height + tile_size - 1) / tile_size;
   f.pattern = sample_pattern(std::clamp(model.samples, 1, figure_samples_limit));
   for (int c = 0; c < 3; ++c) f.background[c] = srgb_to_linear(model.background[c]);
-  f.srgb_table.resize(srgb_table_size + 1);
-  for (int k = 0; k <= srgb_table_size; ++k)
-    f.srgb_table[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(
-        std::lround(255.0 * linear_to_srgb(static_cast<float>(k) / srgb_table_size)));
-  const std::size_t tiles = static_cast<std::size_t>(f.tiles_x) * static_cast<std::size_t>(f.tiles_y);
-  f.tile_triangles.assign(tiles, {});
-  f.tile_segments.assign(tiles, {});
-
-  // Nearness 1/depth is affine in the picture for flat triangles; mapped to
-  // [0.05, 0.95] over the model's range it keeps float's precision.
-  double w_min = 0, w_max = 0;
-  bool any = false;
-  auto fold = [&](const FigureVertex& v) {
-    if (!(v.depth > 0)) return;
-    const double w = 1 / v.depth;
-    if (!any) w_min = w_max = w, any = true;
-    w_min = std::min(w_min, w), w_max = std::max(w_max, w);
-  };
-  for (const FigureTriangle& t : model.triangles)
-    for (const FigureVertex& v : t.v) fold(v);
-  for (const FigureLine& l : model.lines)
-    for (const FigureVertex& v : l.points) fold(v);
-  for (const FigurePoint& p : model.points) fold(p.at);
-  const double k = nearness_scale(w_min, w_max);
-  auto nearness = [&](double depth) { return 0.05 + (1 / depth - w_min) * k; };
-  {
-    const Box& b = model.annotations.bounds;
-    const double diag = std::sqrt(static_cast<double>((b.x_max - b.x_min) * (b.x_max - b.x_min) +
-                                                      (b.y_max - b.y_min) * (b.y_max - b.y_min) +
-                                                      (b.z_max - b.z_min) * (b.z_max - b.z_min)));
-    const double mid = any ? 2 / (w_min + w_max) : 1;
-    f.line_slack = line_depth_slack * diag / (mid * mid) * k;
-  }
-
-  for (const FigureTriangle& t : model.triangles) {
-    Triangle r;
-    std::int64_t x[3], y[3];
-    bool usable = true;
-    for (int i = 0; i < 3; ++i) {
-      const FigureVertex& v = t.v[i];
-      if (!(std::fabs(v.x) < coordinate_limit && std::fabs(v.y) < coordinate_limit && v.depth > 0)) usable = false;
-    }
-    if (!usable) continue;
-    int order[3] = {0, 1, 2};
-    for (int i = 0; i < 3; ++i) {
-      x[i] = std::llround(t.v[i].x * sub_unit);
-      y[i] = std::llround(t.v[i].y * sub_unit);
-    }
-    std::int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
-    if (area == 0) continue;
-    if (area < 0) {
-      std::swap(order[1], order[2]);
-      std::swap(x[1], x[2]);
-      std::swap(y[1], y[2]);
-      area = -area;
-    }
-    r.area2 = static_cast<double>(area);
-    for (int e = 0; e < 3; ++e) {
-      const int p = e, q = (e + 1) % 3;
-      r.a[e] = -(y[q] - y[p]);
-      r.b[e] = x[q] - x[p];
-      r.c[e] = -(r.a[e] * x[p] + r.b[e] * y[p]);
-      r.inclusive[e] = r.a[e] > 0 || (r.a[e] == 0 && r.b[e] > 0);
-    }
-    // Nearness plane through the snapped vertices, in pixels.
-    double px[3], py[3], pw[3];
-    for (int i = 0; i < 3; ++i) {
-      px[i] = static_cast<double>(x[i]) / sub_unit;
-      py[i] = static_cast<double>(y[i]) / sub_unit;
-      pw[i] = nearness(t.v[order[i]].depth);
-      for (int c = 0; c < 3; ++c) r.lin[i][c] = srgb_to_linear(t.v[order[i]].rgb[c]);
-    }
-    const double d = (px[1] - px[0]) * (py[2] - py[0]) - (py[1] - py[0]) * (px[2] - px[0]);
-    r.wx = ((pw[1] - pw[0]) * (py[2] - py[0]) - (py[1] - py[0]) * (pw[2] - pw[0])) / d;
-    r.wy = ((px[1] - px[0]) * (pw[2] - pw[0]) - (pw[1] - pw[0]) * (px[2] - px[0])) / d;
-    r.w0 = pw[0] - r.wx * px[0] - r.wy * py[0];
-    const std::int64_t xmin = std::min({x[0], x[1], x[2]}), xmax = std::max({x[0], x[1], x[2]});
-    const std::int64_t ymin = std::min({y[0], y[1], y[2]}), ymax = std::max({y[0], y[1], y[2]});
-    r.x0 = static_cast<int>(std::max<std::int64_t>(0, xmin >> sub_bits));
-    r.y0 = static_cast<int>(std::max<std::int64_t>(0, ymin >> sub_bits));
-    r.x1 = static_cast<int>(std::min<std::int64_t>(f.width - 1, xmax >> sub_bits));
-    r.y1 = static_cast<int>(std::min<std::int64_t>(f.height - 1, ymax >> sub_bits));
-    if (r.x0 > r.x1 || r.y0 > r.y1) continue;
-    r.cover = static_cast<int>(std::lround(std::clamp(t.opacity, 0.0f, 1.0f) * f.pattern.count));
-    if (r.cover == 0) continue;
-    r.surface = t.surface;
-    const int index = static_cast<int>(f.triangles.size());
-    f.triangles.push_back(r);
-    bin(f, f.tile_triangles, index, r.x0, r.y0, r.x1 + 0.5, r.y1 + 0.5);
-  }
-
   auto add_stroke = [&](const float rgb[3], double width, bool hidden) {
     Stroke s;
     for (int c = 0; c < 3; ++c) s.lin[c] = srgb_to_linear(rgb[c]);
@@ -216,23 +178,161 @@ void set_up(const FigureModel& model, Frame& f) {
     s.alpha_width = std::min(std::max(width, 0.0), 1.0);
     s.hidden = hidden;
     f.strokes.push_back(s);
-    return static_cast<int>(f.strokes.size()) - 1;
   };
-  auto add_segment = [&](int stroke, const FigureVertex& p, const FigureVertex& q) {
-    if (!(std::fabs(p.x) < coordinate_limit && std::fabs(p.y) < coordinate_limit && std::fabs(q.x) < coordinate_limit &&
-          std::fabs(q.y) < coordinate_limit && p.depth > 0 && q.depth > 0))
-      return;
-    const double reach = f.strokes[static_cast<std::size_t>(stroke)].half_width + 1;
-    const int index = static_cast<int>(f.segments.size());
-    f.segments.push_back({stroke, p.x, p.y, nearness(p.depth), q.x, q.y, nearness(q.depth)});
-    bin(f, f.tile_segments, index, std::min(p.x, q.x) - reach, std::min(p.y, q.y) - reach,
-        std::max(p.x, q.x) + reach, std::max(p.y, q.y) + reach);
-  };
+  f.line_segments.reserve(model.lines.size() + 1);
+  int segments = 0;
   for (const FigureLine& l : model.lines) {
-    const int stroke = add_stroke(l.rgb, l.width_px, l.hidden);
-    for (std::size_t k = 0; k + 1 < l.points.size(); ++k) add_segment(stroke, l.points[k], l.points[k + 1]);
+    add_stroke(l.rgb, l.width_px, l.hidden);
+    f.line_segments.push_back(segments);
+    if (l.points.size() > 1) segments += static_cast<int>(l.points.size() - 1);
   }
-  for (const FigurePoint& p : model.points) add_segment(add_stroke(p.rgb, 2 * p.radius_px, p.hidden), p.at, p.at);
+  f.line_segments.push_back(segments);
+  for (const FigurePoint& p : model.points) add_stroke(p.rgb, 2 * p.radius_px, p.hidden);
+  f.triangles.resize(model.triangles.size());
+  f.segments.resize(static_cast<std::size_t>(segments) + model.points.size());
+  f.triangle_bins.resize(static_cast<std::size_t>(chunks));
+  f.segment_bins.resize(static_cast<std::size_t>(chunks));
+}
+
+// Chunk `chunk` of `chunks` of the range [0, n).
+std::pair<std::size_t, std::size_t> chunk_range(std::size_t n, int chunk, int chunks) {
+  const std::size_t c = static_cast<std::size_t>(chunk), m = static_cast<std::size_t>(chunks);
+  return {n * c / m, n * (c + 1) / m};
+}
+
+DepthFold fold_chunk(const FigureModel& model, int chunk, int chunks) {
+  DepthFold fold;
+  const auto [t0, t1] = chunk_range(model.triangles.size(), chunk, chunks);
+  for (std::size_t i = t0; i < t1; ++i)
+    for (const FigureVertex& v : model.triangles[i].v) fold.add(v);
+  const auto [l0, l1] = chunk_range(model.lines.size(), chunk, chunks);
+  for (std::size_t i = l0; i < l1; ++i)
+    for (const FigureVertex& v : model.lines[i].points) fold.add(v);
+  const auto [p0, p1] = chunk_range(model.points.size(), chunk, chunks);
+  for (std::size_t i = p0; i < p1; ++i) fold.add(model.points[i].at);
+  return fold;
+}
+
+void set_up_depths(const FigureModel& model, Frame& f, const DepthFold& fold) {
+  const double k = nearness_scale(fold.w_min, fold.w_max);
+  f.w_min = fold.w_min;
+  f.nearness_k = k;
+  const Box& b = model.annotations.bounds;
+  const double diag = std::sqrt(static_cast<double>((b.x_max - b.x_min) * (b.x_max - b.x_min) +
+                                                    (b.y_max - b.y_min) * (b.y_max - b.y_min) +
+                                                    (b.z_max - b.z_min) * (b.z_max - b.z_min)));
+  const double mid = fold.any ? 2 / (fold.w_min + fold.w_max) : 1;
+  f.line_slack = line_depth_slack * diag / (mid * mid) * k;
+}
+
+void set_up_srgb_table(Frame& f) {
+  f.srgb_table.resize(srgb_table_size + 1);
+  for (int k = 0; k <= srgb_table_size; ++k)
+    f.srgb_table[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(
+        std::lround(255.0 * linear_to_srgb(static_cast<float>(k) / srgb_table_size)));
+}
+
+// Whether t is drawn; if so r is its set-up.
+bool set_up_triangle(const Frame& f, const FigureTriangle& t, Triangle& r) {
+  std::int64_t x[3], y[3];
+  for (int i = 0; i < 3; ++i) {
+    const FigureVertex& v = t.v[i];
+    if (!(std::fabs(v.x) < coordinate_limit && std::fabs(v.y) < coordinate_limit && v.depth > 0)) return false;
+  }
+  int order[3] = {0, 1, 2};
+  for (int i = 0; i < 3; ++i) {
+    x[i] = std::llround(t.v[i].x * sub_unit);
+    y[i] = std::llround(t.v[i].y * sub_unit);
+  }
+  std::int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+  if (area == 0) return false;
+  if (area < 0) {
+    std::swap(order[1], order[2]);
+    std::swap(x[1], x[2]);
+    std::swap(y[1], y[2]);
+    area = -area;
+  }
+  r.area2 = static_cast<double>(area);
+  for (int e = 0; e < 3; ++e) {
+    const int p = e, q = (e + 1) % 3;
+    r.a[e] = -(y[q] - y[p]);
+    r.b[e] = x[q] - x[p];
+    r.c[e] = -(r.a[e] * x[p] + r.b[e] * y[p]);
+    r.inclusive[e] = r.a[e] > 0 || (r.a[e] == 0 && r.b[e] > 0);
+  }
+  // Nearness plane through the snapped vertices, in pixels.
+  double px[3], py[3], pw[3];
+  for (int i = 0; i < 3; ++i) {
+    px[i] = static_cast<double>(x[i]) / sub_unit;
+    py[i] = static_cast<double>(y[i]) / sub_unit;
+    pw[i] = nearness(f, t.v[order[i]].depth);
+    for (int c = 0; c < 3; ++c) r.lin[i][c] = srgb_to_linear(t.v[order[i]].rgb[c]);
+  }
+  const double d = (px[1] - px[0]) * (py[2] - py[0]) - (py[1] - py[0]) * (px[2] - px[0]);
+  r.wx = ((pw[1] - pw[0]) * (py[2] - py[0]) - (py[1] - py[0]) * (pw[2] - pw[0])) / d;
+  r.wy = ((px[1] - px[0]) * (pw[2] - pw[0]) - (pw[1] - pw[0]) * (px[2] - px[0])) / d;
+  r.w0 = pw[0] - r.wx * px[0] - r.wy * py[0];
+  const std::int64_t xmin = std::min({x[0], x[1], x[2]}), xmax = std::max({x[0], x[1], x[2]});
+  const std::int64_t ymin = std::min({y[0], y[1], y[2]}), ymax = std::max({y[0], y[1], y[2]});
+  r.x0 = static_cast<int>(std::max<std::int64_t>(0, xmin >> sub_bits));
+  r.y0 = static_cast<int>(std::max<std::int64_t>(0, ymin >> sub_bits));
+  r.x1 = static_cast<int>(std::min<std::int64_t>(f.width - 1, xmax >> sub_bits));
+  r.y1 = static_cast<int>(std::min<std::int64_t>(f.height - 1, ymax >> sub_bits));
+  if (r.x0 > r.x1 || r.y0 > r.y1) return false;
+  r.cover = static_cast<int>(std::lround(std::clamp(t.opacity, 0.0f, 1.0f) * f.pattern.count));
+  if (r.cover == 0) return false;
+  r.surface = t.surface;
+  return true;
+}
+
+void set_up_triangle_chunk(const FigureModel& model, Frame& f, int chunk, int chunks) {
+  ChunkBins& bins = f.triangle_bins[static_cast<std::size_t>(chunk)];
+  const auto [t0, t1] = chunk_range(model.triangles.size(), chunk, chunks);
+  for (std::size_t i = t0; i < t1; ++i) {
+    Triangle& r = f.triangles[i];
+    if (set_up_triangle(f, model.triangles[i], r)) bin(f, bins, static_cast<int>(i), r.x0, r.y0, r.x1 + 0.5, r.y1 + 0.5);
+  }
+  finish_bins(f, bins);
+}
+
+void set_up_segment(Frame& f, ChunkBins& bins, int index, int stroke, const FigureVertex& p, const FigureVertex& q) {
+  if (!(std::fabs(p.x) < coordinate_limit && std::fabs(p.y) < coordinate_limit && std::fabs(q.x) < coordinate_limit &&
+        std::fabs(q.y) < coordinate_limit && p.depth > 0 && q.depth > 0))
+    return;
+  const double reach = f.strokes[static_cast<std::size_t>(stroke)].half_width + 1;
+  f.segments[static_cast<std::size_t>(index)] = {stroke, p.x, p.y, nearness(f, p.depth), q.x, q.y, nearness(f, q.depth)};
+  bin(f, bins, index, std::min(p.x, q.x) - reach, std::min(p.y, q.y) - reach, std::max(p.x, q.x) + reach,
+      std::max(p.y, q.y) + reach);
+}
+
+void set_up_segment_chunk(const FigureModel& model, Frame& f, int chunk, int chunks) {
+  ChunkBins& bins = f.segment_bins[static_cast<std::size_t>(chunk)];
+  const int line_total = f.line_segments.back();
+  const auto [s0, s1] = chunk_range(f.segments.size(), chunk, chunks);
+  int index = static_cast<int>(s0);
+  // The line holding segment s0: the last whose first segment is at most s0.
+  std::size_t line = static_cast<std::size_t>(
+      std::upper_bound(f.line_segments.begin(), f.line_segments.end() - 1, index) - f.line_segments.begin());
+  line = line > 0 ? line - 1 : 0;
+  for (; index < static_cast<int>(s1) && index < line_total; ++index) {
+    while (index >= f.line_segments[line + 1]) ++line;
+    const FigureLine& l = model.lines[line];
+    const std::size_t k = static_cast<std::size_t>(index - f.line_segments[line]);
+    set_up_segment(f, bins, index, static_cast<int>(line), l.points[k], l.points[k + 1]);
+  }
+  for (; index < static_cast<int>(s1); ++index) {
+    const std::size_t p = static_cast<std::size_t>(index - line_total);
+    set_up_segment(f, bins, index, static_cast<int>(model.lines.size() + p), model.points[p].at, model.points[p].at);
+  }
+  finish_bins(f, bins);
+}
+
+// Tile `tile`'s indices over all chunks, in index order.
+void gather(const std::vector<ChunkBins>& chunks, int tile, std::vector<int>& list) {
+  list.clear();
+  const std::size_t t = static_cast<std::size_t>(tile);
+  for (const ChunkBins& c : chunks)
+    list.insert(list.end(), c.items.begin() + c.start[t], c.items.begin() + c.start[t + 1]);
 }
 
 // One thread's buffers for one tile at a time.
@@ -241,6 +341,7 @@ struct TileWork {
   std::vector<int> owner;      // triangle of each sample, -1 for none
   std::vector<float> color;    // linear, 3 a pixel
   std::vector<float> coverage; // one stroke's alpha a pixel
+  std::vector<int> triangles, segments;  // the tile's lists
 };
 
 void draw_triangles(const Frame& f, int tx0, int ty0, int tw, int th, const std::vector<int>& list, TileWork& w) {
@@ -400,10 +501,12 @@ void draw_tile(const Frame& f, int tile, TileWork& w, RgbImage& out) {
   const int n = f.pattern.count;
   const int tx0 = (tile % f.tiles_x) * tile_size, ty0 = (tile / f.tiles_x) * tile_size;
   const int tw = std::min(tile_size, f.width - tx0), th = std::min(tile_size, f.height - ty0);
-  const std::vector<int>& triangles = f.tile_triangles[static_cast<std::size_t>(tile)];
+  gather(f.triangle_bins, tile, w.triangles);
+  gather(f.segment_bins, tile, w.segments);
+  const std::vector<int>& triangles = w.triangles;
   if (triangles.empty()) {
     // Nothing but background: its samples need no clearing unless a stroke reads them.
-    if (!f.tile_segments[static_cast<std::size_t>(tile)].empty()) std::fill(w.depth.begin(), w.depth.end(), empty_depth);
+    if (!w.segments.empty()) std::fill(w.depth.begin(), w.depth.end(), empty_depth);
     for (std::size_t p = 0; p < static_cast<std::size_t>(tile_size) * tile_size; ++p)
       for (int c = 0; c < 3; ++c) w.color[p * 3 + c] = f.background[c];
   } else {
@@ -412,7 +515,7 @@ void draw_tile(const Frame& f, int tile, TileWork& w, RgbImage& out) {
     draw_triangles(f, tx0, ty0, tw, th, triangles, w);
     resolve(f, tx0, ty0, tw, th, w);
   }
-  draw_strokes(f, tx0, ty0, tw, th, f.tile_segments[static_cast<std::size_t>(tile)], w);
+  draw_strokes(f, tx0, ty0, tw, th, w.segments, w);
   (void)n;
   for (int y = 0; y < th; ++y) {
     std::uint8_t* row = out.rgb.data() + (static_cast<std::size_t>(ty0 + y) * f.width + tx0) * 3;
@@ -430,16 +533,42 @@ Status rasterize_figure(const FigureModel& model, int threads, RgbImage& out, st
   if (model.width < 1 || model.height < 1 || model.width > figure_side_limit || model.height > figure_side_limit)
     return Status::failure("a figure's size must be from 1 to 8192 pixels a side");
   if (stop.stop_requested()) return figure_stopped();
-  Frame f;
-  set_up(model, f);
-  out.width = f.width;
-  out.height = f.height;
-  out.rgb.assign(static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height) * 3, 0);
-  const int tiles = f.tiles_x * f.tiles_y;
+  const int tiles = ((model.width + tile_size - 1) / tile_size) * ((model.height + tile_size - 1) / tile_size);
   int count = threads > 0 ? threads : hardware_threads();
   count = std::clamp(count, 1, std::min(tiles, render_thread_limit));
-  std::atomic<int> next{0};
+  // The set-up runs on the same threads, in chunks whose results are joined
+  // in chunk order: the same frame for any number of chunks.
+  const int chunks = std::min(count, set_up_chunk_limit);
+  Frame f;
+  set_up_frame(model, f, chunks);
+  std::vector<DepthFold> folds(static_cast<std::size_t>(chunks));
+  std::barrier folded(count, [&]() noexcept {
+    DepthFold all;
+    for (const DepthFold& d : folds) all.add(d);
+    set_up_depths(model, f, all);
+  });
+  std::barrier set_up_done(count);
+  std::atomic<int> next_fold{0}, next_set_up{0}, next{0};
   auto run = [&] {
+    for (int k = next_fold++; k <= chunks; k = next_fold++) {
+      if (k == chunks)
+        set_up_srgb_table(f);
+      else
+        folds[static_cast<std::size_t>(k)] = fold_chunk(model, k, chunks);
+    }
+    folded.arrive_and_wait();
+    for (int k = next_set_up++; k <= 2 * chunks; k = next_set_up++) {
+      if (k == 0) {
+        out.width = f.width;
+        out.height = f.height;
+        out.rgb.assign(static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height) * 3, 0);
+      } else if (k <= chunks) {
+        set_up_segment_chunk(model, f, k - 1, chunks);
+      } else {
+        set_up_triangle_chunk(model, f, k - 1 - chunks, chunks);
+      }
+    }
+    set_up_done.arrive_and_wait();
     TileWork w;
     const std::size_t pixels = static_cast<std::size_t>(tile_size) * tile_size;
     w.depth.resize(pixels * static_cast<std::size_t>(f.pattern.count));
