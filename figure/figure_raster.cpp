@@ -14,6 +14,7 @@
 #include <barrier>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -107,10 +108,12 @@ struct Frame {
   SamplePattern pattern;
   float background[3];
   // Indexed as the model's triangles and as the lines' segments in order,
-  // points last; entries not drawn are left unused and binned nowhere.
-  std::vector<Triangle> triangles;
+  // points last; entries not drawn are left unset and binned nowhere. Not
+  // zeroed, so that the threads setting them up touch their memory first.
+  std::unique_ptr<Triangle[]> triangles;
   std::vector<Stroke> strokes;
-  std::vector<Segment> segments;
+  std::unique_ptr<Segment[]> segments;
+  std::size_t segment_count = 0;
   std::vector<int> line_segments;  // first segment of each line, then of the points
   std::vector<ChunkBins> triangle_bins, segment_bins;
   double w_min = 0, nearness_k = 1;
@@ -188,8 +191,10 @@ void set_up_frame(const FigureModel& model, Frame& f, int chunks) {
   }
   f.line_segments.push_back(segments);
   for (const FigurePoint& p : model.points) add_stroke(p.rgb, 2 * p.radius_px, p.hidden);
-  f.triangles.resize(model.triangles.size());
-  f.segments.resize(static_cast<std::size_t>(segments) + model.points.size());
+  f.srgb_table.resize(srgb_table_size + 1);
+  f.triangles.reset(new Triangle[model.triangles.size()]);
+  f.segment_count = static_cast<std::size_t>(segments) + model.points.size();
+  f.segments.reset(new Segment[f.segment_count]);
   f.triangle_bins.resize(static_cast<std::size_t>(chunks));
   f.segment_bins.resize(static_cast<std::size_t>(chunks));
 }
@@ -225,10 +230,10 @@ void set_up_depths(const FigureModel& model, Frame& f, const DepthFold& fold) {
   f.line_slack = line_depth_slack * diag / (mid * mid) * k;
 }
 
-void set_up_srgb_table(Frame& f) {
-  f.srgb_table.resize(srgb_table_size + 1);
-  for (int k = 0; k <= srgb_table_size; ++k)
-    f.srgb_table[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(
+void set_up_srgb_chunk(Frame& f, int chunk, int chunks) {
+  const auto [k0, k1] = chunk_range(f.srgb_table.size(), chunk, chunks);
+  for (std::size_t k = k0; k < k1; ++k)
+    f.srgb_table[k] = static_cast<std::uint8_t>(
         std::lround(255.0 * linear_to_srgb(static_cast<float>(k) / srgb_table_size)));
 }
 
@@ -308,7 +313,7 @@ void set_up_segment(Frame& f, ChunkBins& bins, int index, int stroke, const Figu
 void set_up_segment_chunk(const FigureModel& model, Frame& f, int chunk, int chunks) {
   ChunkBins& bins = f.segment_bins[static_cast<std::size_t>(chunk)];
   const int line_total = f.line_segments.back();
-  const auto [s0, s1] = chunk_range(f.segments.size(), chunk, chunks);
+  const auto [s0, s1] = chunk_range(f.segment_count, chunk, chunks);
   int index = static_cast<int>(s0);
   // The line holding segment s0: the last whose first segment is at most s0.
   std::size_t line = static_cast<std::size_t>(
@@ -550,11 +555,11 @@ Status rasterize_figure(const FigureModel& model, int threads, RgbImage& out, st
   std::barrier set_up_done(count);
   std::atomic<int> next_fold{0}, next_set_up{0}, next{0};
   auto run = [&] {
-    for (int k = next_fold++; k <= chunks; k = next_fold++) {
-      if (k == chunks)
-        set_up_srgb_table(f);
-      else
+    for (int k = next_fold++; k < 2 * chunks; k = next_fold++) {
+      if (k < chunks)
         folds[static_cast<std::size_t>(k)] = fold_chunk(model, k, chunks);
+      else
+        set_up_srgb_chunk(f, k - chunks, chunks);
     }
     folded.arrive_and_wait();
     for (int k = next_set_up++; k <= 2 * chunks; k = next_set_up++) {

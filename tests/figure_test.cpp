@@ -221,7 +221,7 @@ TEST(FigureTest, TheBytesDoNotDependOnTheThreads) {
   const Scene scene = load(every_layer_kind);
   FigureModel model;
   const RgbImage one = draw(scene, model, 1);
-  for (int threads : {2, 0}) {
+  for (int threads : {2, 0, 40}) {  // 40: more threads than set-up chunks
     FigureModel again;
     EXPECT_EQ(draw(scene, again, threads).rgb, one.rgb) << threads << " threads";
   }
