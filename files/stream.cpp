@@ -119,24 +119,28 @@ void write_back(FileStream* s, int slot) {
   p.dirty_lo = p.dirty_hi = 0;
 }
 
-// Fills the slot with the file's bytes of page index, zeros past the end; 0 on a read error.
-int load_page(FileStream* s, int slot, std::int64_t index) {
-  unsigned char* bytes = s->data[slot];
-  const auto start = static_cast<off_t>(index * static_cast<std::int64_t>(page_bytes));
+// Reads count bytes at offset into out, zeros past the file's end; false (the
+// stream failed) on a read error.
+bool read_zero_filled(FileStream* s, unsigned char* out, std::size_t count, std::int64_t offset) {
   std::size_t got = 0;
-  while (got < page_bytes) {
-    const ssize_t n = ::pread(s->fd, bytes + got, page_bytes - got, start + static_cast<off_t>(got));
+  while (got < count) {
+    const ssize_t n = ::pread(s->fd, out + got, count - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
     if (n > 0) {
       got += static_cast<std::size_t>(n);
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
       fail(s, errno);
-      return 0;
+      return false;
     }
   }
-  std::memset(bytes + got, 0, page_bytes - got);
-  return 1;
+  std::memset(out + got, 0, count - got);
+  return true;
+}
+
+// Fills the slot with the file's bytes of page index, zeros past the end; 0 on a read error.
+int load_page(FileStream* s, int slot, std::int64_t index) {
+  return read_zero_filled(s, s->data[slot], page_bytes, index * static_cast<std::int64_t>(page_bytes)) ? 1 : 0;
 }
 
 // A slot for page index: a free one, else the least recently used, written back first.
@@ -248,19 +252,7 @@ std::ptrdiff_t read_past_pages(FileStream* s, unsigned char* out, std::size_t co
     if (held >= first && held < first + pages) pages = held - first;
   }
   const std::size_t want = static_cast<std::size_t>(pages) * page_bytes;
-  std::size_t got = 0;
-  while (got < want) {
-    const ssize_t n = ::pread(s->fd, out + got, want - got, static_cast<off_t>(s->position) + static_cast<off_t>(got));
-    if (n > 0) {
-      got += static_cast<std::size_t>(n);
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      fail(s, errno);
-      return -1;
-    }
-  }
-  std::memset(out + got, 0, want - got);
+  if (!read_zero_filled(s, out, want, s->position)) return -1;
   s->position += static_cast<std::int64_t>(want);
   return static_cast<std::ptrdiff_t>(want);
 }

@@ -62,21 +62,6 @@ void encode_patch(const PatchRecord& r, unsigned char (&bytes)[patch_record_byte
   put_word(r.surface_id, at);
 }
 
-void decode_patch(const unsigned char (&bytes)[patch_record_bytes], PatchRecord& r) {
-  const unsigned char* at = bytes;
-  r.depth = take_real(at);
-  r.x0 = take_word(at);
-  r.y0 = take_word(at);
-  r.x1 = take_word(at);
-  r.y1 = take_word(at);
-  r.x2 = take_word(at);
-  r.y2 = take_word(at);
-  r.x3 = take_word(at);
-  r.y3 = take_word(at);
-  r.shade = take_real(at);
-  r.surface_id = take_word(at);
-}
-
 void decode_patch_corners(const unsigned char (&bytes)[patch_record_bytes], PatchRecord& r) {
   const unsigned char* at = bytes + real_bytes;
   r.x0 = take_word(at);
@@ -87,6 +72,15 @@ void decode_patch_corners(const unsigned char (&bytes)[patch_record_bytes], Patc
   r.y2 = take_word(at);
   r.x3 = take_word(at);
   r.y3 = take_word(at);
+}
+
+void decode_patch(const unsigned char (&bytes)[patch_record_bytes], PatchRecord& r) {
+  const unsigned char* at = bytes;
+  r.depth = take_real(at);
+  decode_patch_corners(bytes, r);
+  at += 8 * word_bytes;
+  r.shade = take_real(at);
+  r.surface_id = take_word(at);
 }
 
 Real patch_depth(Real x0, Real y0, Real z0, Real x1, Real y1, Real z1, Real x2, Real y2, Real z2, Real x3, Real y3,
