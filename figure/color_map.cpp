@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <surfkit/scene/scene.h>
+
 namespace surfkit {
 
 namespace {
@@ -95,6 +97,12 @@ float srgb_to_linear(float c) {
 float linear_to_srgb(float c) {
   c = std::clamp(c, 0.0f, 1.0f);
   return c <= 0.0031308f ? c * 12.92f : static_cast<float>(1.055 * std::pow(static_cast<double>(c), 1 / 2.4) - 0.055);
+}
+
+void scene_color_rgb(const SceneColor& c, float out[3]) {
+  out[0] = c.r / 255.0f;
+  out[1] = c.g / 255.0f;
+  out[2] = c.b / 255.0f;
 }
 
 }  // namespace surfkit

@@ -11,6 +11,8 @@
 
 namespace surfkit {
 
+struct SceneColor;
+
 constexpr const char* color_map_names[] = {"viridis", "cividis", "magma", "plasma", "inferno", "turbo", "gray"};
 
 // Whether name is one of color_map_names.
@@ -22,6 +24,9 @@ void color_map(std::string_view name, double t, float rgb[3]);
 // An sRGB channel (0 .. 1) in linear light, and back.
 float srgb_to_linear(float c);
 float linear_to_srgb(float c);
+
+// A scene's 8-bit colour as sRGB channels of 0 .. 1.
+void scene_color_rgb(const SceneColor& c, float out[3]);
 
 }  // namespace surfkit
 

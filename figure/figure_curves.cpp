@@ -5,16 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <surfkit/figure/color_map.h>
 
 namespace surfkit {
 
 namespace {
-
-void to_float(const SceneColor& c, float out[3]) {
-  out[0] = c.r / 255.0f;
-  out[1] = c.g / 255.0f;
-  out[2] = c.b / 255.0f;
-}
 
 double width_or(double given, double fallback) { return given > 0 ? given : fallback; }
 
@@ -60,7 +55,7 @@ void FigureCurves::polyline(const std::vector<Vec3>& points, const float rgb[3],
 
 void FigureCurves::mesh_lines(const FigureGrid& grid, const SceneFigureStyle& style, int layer) {
   float rgb[3];
-  to_float(style.mesh_color, rgb);
+  scene_color_rgb(style.mesh_color, rgb);
   const double width = mesh_width * unit_;
   std::vector<Vec3> points;
   for (int j = 0; j < grid.nv; ++j) {
@@ -109,14 +104,14 @@ std::vector<std::vector<Vec3>> wire_curves(const Scene& scene, const SceneLayer&
 
 void FigureCurves::wire(const SceneLayer& layer, int index, const std::vector<std::vector<Vec3>>& curves) {
   float rgb[3];
-  to_float(layer.figure_color, rgb);
+  scene_color_rgb(layer.figure_color, rgb);
   const double width = width_or(layer.line_width, wire_width) * unit_;
   for (const std::vector<Vec3>& points : curves) polyline(points, rgb, width, index);
 }
 
 Status FigureCurves::intersection(const SceneLayer& layer, int index, const WorldLayer& world) {
   float rgb[3];
-  to_float(layer.figure_color, rgb);
+  scene_color_rgb(layer.figure_color, rgb);
   const double width = width_or(layer.line_width, intersection_width) * unit_;
   if (!world.status) return world.status;
   const std::vector<std::vector<Vec3>>& branches = world.branches;
@@ -138,7 +133,7 @@ Status FigureCurves::intersection(const SceneLayer& layer, int index, const Worl
 Status FigureCurves::layer(const SceneLayer& layer, int index, const WorldLayer& world) {
   hidden_ = layer.hidden || layer.kind == LayerKind::axes;
   float rgb[3];
-  to_float(layer.figure_color, rgb);
+  scene_color_rgb(layer.figure_color, rgb);
   switch (layer.kind) {
     case LayerKind::wire: wire(layer, index, world.lines); break;
     case LayerKind::intersection: return intersection(layer, index, world);

@@ -19,12 +19,6 @@ namespace surfkit {
 
 namespace {
 
-void to_float(const SceneColor& c, float out[3]) {
-  out[0] = c.r / 255.0f;
-  out[1] = c.g / 255.0f;
-  out[2] = c.b / 255.0f;
-}
-
 D3 sub(const Vec3& a, const Vec3& b) {
   return {static_cast<double>(a.x - b.x), static_cast<double>(a.y - b.y), static_cast<double>(a.z - b.z)};
 }
@@ -163,7 +157,7 @@ Status build_figure_model(const Scene& scene, const FigureView& view, const Figu
   out.width = frame.width;
   out.height = frame.height;
   out.samples = frame.samples;
-  to_float(scene.figure.background, out.background);
+  scene_color_rgb(scene.figure.background, out.background);
 
   FigureAnnotations& notes = out.annotations;
   notes.enabled = frame.width >= annotate_min_width && frame.height >= annotate_min_height;

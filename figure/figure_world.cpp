@@ -16,12 +16,6 @@ namespace surfkit {
 
 namespace {
 
-void to_float(const SceneColor& c, float out[3]) {
-  out[0] = c.r / 255.0f;
-  out[1] = c.g / 255.0f;
-  out[2] = c.b / 255.0f;
-}
-
 // The value a colour map reads at node (i, j).
 Real color_value(const SceneFigureStyle& style, const FigureGrid& grid, int i, int j) {
   switch (style.color_by) {
@@ -58,8 +52,8 @@ void shade_inputs(WorldSurface& s) {
   s.front.resize(n);
   s.back.resize(n);
   float front_rgb[3], back_rgb[3];
-  to_float(style.color, front_rgb);
-  to_float(style.back_color, back_rgb);
+  scene_color_rgb(style.color, front_rgb);
+  scene_color_rgb(style.back_color, back_rgb);
   s.mapped = !style.colormap.empty();
   double lo = style.color_min, hi = style.color_max;
   std::vector<double> values;

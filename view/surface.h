@@ -19,19 +19,9 @@ inline Vec3 surface_point(const SurfaceFunctions& s, Real u, Real v) { return {s
 // The box of the single point p.
 inline Box point_box(const Vec3& p) { return {p.x, p.x, p.y, p.y, p.z, p.z}; }
 
-// Widens box to hold p, x, then y, then z: a value replaces the maximum only when
-// strictly greater and the minimum only when strictly less, so the first of equal
-// values (+0 or -0) stays and a NaN changes nothing.
-inline void fold_point(Box& box, const Vec3& p) {
-  if (p.x > box.x_max) box.x_max = p.x;
-  if (p.x < box.x_min) box.x_min = p.x;
-  if (p.y > box.y_max) box.y_max = p.y;
-  if (p.y < box.y_min) box.y_min = p.y;
-  if (p.z > box.z_max) box.z_max = p.z;
-  if (p.z < box.z_min) box.z_min = p.z;
-}
-
-// Widens box to hold the box b, by the same strict comparisons (maximum first).
+// Widens box to hold the box b, x, then y, then z: a value replaces the maximum
+// only when strictly greater and the minimum only when strictly less, so the
+// first of equal values (+0 or -0) stays and a NaN changes nothing.
 inline void fold_box(Box& box, const Box& b) {
   if (b.x_max > box.x_max) box.x_max = b.x_max;
   if (b.x_min < box.x_min) box.x_min = b.x_min;
@@ -40,6 +30,9 @@ inline void fold_box(Box& box, const Box& b) {
   if (b.z_max > box.z_max) box.z_max = b.z_max;
   if (b.z_min < box.z_min) box.z_min = b.z_min;
 }
+
+// Widens box to hold p, by the same rule.
+inline void fold_point(Box& box, const Vec3& p) { fold_box(box, point_box(p)); }
 
 }  // namespace surfkit
 
