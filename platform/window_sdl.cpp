@@ -330,6 +330,7 @@ bool window_open(const char* title) {
   sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C in the terminal still ends the program
   sdl.SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   sdl.SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");  // SDL_VIDEODRIVER in the environment wins
+  catch_x11_errors_before_sdl();
   const int saved_stderr = mute_stderr();
   if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
     // The driver SDL settled on may still be one that shows nothing.

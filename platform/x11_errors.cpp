@@ -43,6 +43,13 @@ void catch_x11_errors() {
   dlclose(x11);  // only the count taken by RTLD_NOLOAD: SDL keeps its own
 }
 
+void catch_x11_errors_before_sdl() {
+  // Kept loaded for the process: the handler lives in libX11's own state.
+  static void* const x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+  if (x11 == nullptr) return;
+  if (auto set = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler"))) set(note_x_error);
+}
+
 void settle_x11_errors() {
   void* display = erring_display.load();
   if (display == nullptr) return;

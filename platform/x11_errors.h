@@ -11,6 +11,12 @@ namespace surfkit {
 // error handler ours; nothing where it is not.
 void catch_x11_errors();
 
+// Loads libX11 and makes its handler ours before SDL starts its X11 driver: SDL
+// keeps the handler it finds and puts it back as it quits, before it closes its
+// second connection (the one its wake-up events go out on), whose errors then
+// reach the handler SDL put back.
+void catch_x11_errors_before_sdl();
+
 // Where an error came on a connection, waits for the answers to all that was
 // asked on it, so that their errors come while the handler is still ours (SDL
 // puts back Xlib's own as it quits, before it closes the connection).
