@@ -85,12 +85,13 @@ constexpr int kSmallStack = 16;
   return run<kFormulaStackCapacity>(begin, end, u, v);
 }
 
-// One instruction is the whole formula for the common shapes (u, 3*cos(u),
-// v*cos(u)): evaluated here without entering the stack machine; longer ones
-// of a common shape by the function written for it.
+// A formula of a common shape (any of one or two instructions, the example
+// scenes' longer ones) runs by the function written for it; any other by the
+// stack machine, or in place when it is one instruction (a formula whose
+// shape function was cleared).
 inline Real evaluate(const Formula& formula, Real u, Real v) {
+  if (formula.shaped) return formula.shaped(u, v, formula.code.data());  // a jump, u and v left in place
   if (formula.code.size() == 1) return leaf_value(formula.code.front(), u, v);
-  if (formula.shaped) return formula.shaped(u, v, formula.code.data());
   return run_program(formula, u, v);
 }
 

@@ -73,6 +73,7 @@ struct Plan {
   // for a step on the top), and its right operand, or -1 for a value on the stack.
   std::array<int, N> left{}, right{};
   int most = 0;  // most values at once
+  int result = -1;  // the constant instruction that is the result (a program of one constant), or -1
 };
 template <std::size_t N>
 constexpr Plan<N> plan_of(const std::array<Step, N>& steps) {
@@ -98,6 +99,7 @@ constexpr Plan<N> plan_of(const std::array<Step, N>& steps) {
     }
     if (depth > p.most) p.most = depth;
   }
+  p.result = constant[0];
   return p;
 }
 
@@ -134,15 +136,14 @@ template <auto Steps>
 struct Shape {
   static constexpr std::size_t length = Steps.size();
   static constexpr Plan<length> plan = plan_of(Steps);
-  static_assert(plan.before[0] == 0 && plan.most >= 1 && Steps[length - 1].code != FormulaCode::constant,
-                "a shape starts by pushing and ends with a value worked out");
+  static_assert(plan.before[0] == 0 && plan.most >= 1, "a shape starts by pushing");
 
   static Real run(Real u, Real v, const FormulaOp* code) {
     Real s[plan.most];
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       (run_step<Steps[I], plan.before[I], plan.left[I], plan.right[I]>(s, code, I, u, v), ...);
     }(std::make_index_sequence<length>());
-    return s[0];
+    return operand<plan.result, 0>(s, code);
   }
 };
 
@@ -203,6 +204,10 @@ constexpr Step add{C::add}, subtract{C::subtract}, multiply{C::multiply}, divide
 template <Step... S>
 constexpr std::array<Step, sizeof...(S)> steps = {S...};
 
+// Every program of one instruction, for evaluate_formula (the slots have
+// their own functions for these).
+constexpr auto kSingles = shape_table<steps<K>, steps<X>, steps<F>, steps<CF>, steps<YF>>();
+
 // Every program of two instructions: a push, then a step on it
 // (3*sin(v)*cos(u), u/2, u^2, -cos(v)).
 template <std::size_t... I>
@@ -254,6 +259,11 @@ bool matches(const ShapeEntry& e, const std::vector<FormulaOp>& code) {
 }  // namespace
 
 FormulaShapeFn find_formula_shape(const std::vector<FormulaOp>& code) {
+  if (code.size() == 1) {
+    for (const ShapeEntry& e : kSingles)
+      if (matches(e, code)) return e.run;
+    return nullptr;
+  }
   if (code.size() == 2) {
     for (const ShapeEntry& e : kPairs)
       if (matches(e, code)) return e.run;

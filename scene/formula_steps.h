@@ -13,8 +13,9 @@ namespace surfkit {
 // called in place rather than through the pointer: inline, with their memo, they
 // cost a fraction of the call.
 [[gnu::always_inline]] inline Real call_function(Real (*f)(Real), Real x) {
-  if (f == memo_cos) return memo_call<library_cos>(cos_memo, x);
-  if (f == memo_sin) return memo_call<library_sin>(sin_memo, x);
+  const bool cosine = f == memo_cos;
+  if (cosine || f == memo_sin)
+    return memo_call(cosine ? cos_memo : sin_memo, cosine ? library_cos : library_sin, x);
   return f(x);
 }
 

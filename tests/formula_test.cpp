@@ -266,10 +266,10 @@ TEST(FormulaTest, ValuesEqualTheCppExpressionBitForBit) {
   for (const ValueCase& c : kValueCases) expect_cpp_bits(c.text, c.want);
 }
 
-// Every program of two instructions has a function of its own, one for each
-// choice of variables: each pushing instruction (a constant, u or v, f(x),
-// c*f(x), y*f(x)) with every instruction that works on the top after it.
-TEST(FormulaTest, EveryTwoInstructionShapeEqualsTheCppExpression) {
+// Every program of one or two instructions has a function of its own, one for
+// each choice of variables: each pushing instruction (a constant, u or v, f(x),
+// c*f(x), y*f(x)) alone and with every instruction that works on the top after it.
+TEST(FormulaTest, EveryShapeOfOneOrTwoInstructionsEqualsTheCppExpression) {
   struct Push {
     const char* text;
     Real (*value)(Real u, Real v);
@@ -328,6 +328,7 @@ TEST(FormulaTest, EveryTwoInstructionShapeEqualsTheCppExpression) {
   };
   const char kOperators[] = "+-*/";
   for (const Push& push : kPushes) {
+    expect_cpp_bits(push.text, push.value);
     char text[64];
     for (const OnTop& top : kOnTop) {
       std::snprintf(text, sizeof text, top.text, push.text);
