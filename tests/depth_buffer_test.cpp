@@ -271,6 +271,9 @@ TEST(DepthBufferStore, ReachesKeptExactlyAndClearedWhole) {
     record_depth(buffer, 0, y, 1, 0);
   }
   mark_depth_painted(buffer);
-  for (const Pixel& p : pixels)
-    if (p.x != 0 && p.x != 639) EXPECT_TRUE(depth_shows(buffer, p.x, p.y, 1e300)) << p.x << ", " << p.y;
+  for (const Pixel& p : pixels) {
+    if (p.x != 0 && p.x != 639) {
+      EXPECT_TRUE(depth_shows(buffer, p.x, p.y, 1e300)) << p.x << ", " << p.y;
+    }
+  }
 }
