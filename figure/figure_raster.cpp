@@ -10,6 +10,7 @@
 #include <surfkit/figure/figure.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <barrier>
 #include <cmath>
@@ -37,6 +38,8 @@ constexpr double coordinate_limit = 131072;
 constexpr double line_depth_slack = 0.005;
 constexpr float empty_depth = -1;
 constexpr int srgb_table_size = 16384;
+// Pixels a stroke's band is widened by, beyond its reach, before the exact test.
+constexpr double stroke_band_margin = 0.01;
 // Set-up chunks at most: each keeps a bin start for every tile.
 constexpr int set_up_chunk_limit = 32;
 
@@ -118,7 +121,7 @@ struct Frame {
   std::vector<ChunkBins> triangle_bins, segment_bins;
   double w_min = 0, nearness_k = 1;
   double line_slack = 0;  // nearness
-  std::vector<std::uint8_t> srgb_table;
+  const std::uint8_t* srgb = nullptr;  // srgb_table()
 };
 
 double nearness_scale(double w_min, double w_max) { return w_max > w_min ? 0.9 / (w_max - w_min) : 1; }
@@ -166,6 +169,18 @@ struct DepthFold {
   }
 };
 
+// 8-bit sRGB of linear light k / srgb_table_size: the same for every frame,
+// made once and never changed.
+const std::array<std::uint8_t, srgb_table_size + 1>& srgb_table() {
+  static const std::array<std::uint8_t, srgb_table_size + 1> table = [] {
+    std::array<std::uint8_t, srgb_table_size + 1> t;
+    for (std::size_t k = 0; k < t.size(); ++k)
+      t[k] = static_cast<std::uint8_t>(std::lround(255.0 * linear_to_srgb(static_cast<float>(k) / srgb_table_size)));
+    return t;
+  }();
+  return table;
+}
+
 // What needs no vertex: sizes, sample pattern, colours, strokes, segment numbering.
 void set_up_frame(const FigureModel& model, Frame& f, int chunks) {
   f.width = model.width;
@@ -191,7 +206,7 @@ void set_up_frame(const FigureModel& model, Frame& f, int chunks) {
   }
   f.line_segments.push_back(segments);
   for (const FigurePoint& p : model.points) add_stroke(p.rgb, 2 * p.radius_px, p.hidden);
-  f.srgb_table.resize(srgb_table_size + 1);
+  f.srgb = srgb_table().data();
   f.triangles.reset(new Triangle[model.triangles.size()]);
   f.segment_count = static_cast<std::size_t>(segments) + model.points.size();
   f.segments.reset(new Segment[f.segment_count]);
@@ -228,13 +243,6 @@ void set_up_depths(const FigureModel& model, Frame& f, const DepthFold& fold) {
                                                     (b.z_max - b.z_min) * (b.z_max - b.z_min)));
   const double mid = fold.any ? 2 / (fold.w_min + fold.w_max) : 1;
   f.line_slack = line_depth_slack * diag / (mid * mid) * k;
-}
-
-void set_up_srgb_chunk(Frame& f, int chunk, int chunks) {
-  const auto [k0, k1] = chunk_range(f.srgb_table.size(), chunk, chunks);
-  for (std::size_t k = k0; k < k1; ++k)
-    f.srgb_table[k] = static_cast<std::uint8_t>(
-        std::lround(255.0 * linear_to_srgb(static_cast<float>(k) / srgb_table_size)));
 }
 
 // Whether t is drawn; if so r is its set-up.
@@ -349,6 +357,21 @@ struct TileWork {
   std::vector<int> triangles, segments;  // the tile's lists
 };
 
+// Floor and ceiling of p / q for q > 0.
+std::int64_t floor_div(std::int64_t p, std::int64_t q) { return p >= 0 ? p / q : -((-p + q - 1) / q); }
+std::int64_t ceil_div(std::int64_t p, std::int64_t q) { return -floor_div(-p, q); }
+
+// Narrows [lo, hi] to the pixels px with step * px + at >= 0.
+void clip_span(std::int64_t step, std::int64_t at, int& lo, int& hi) {
+  if (step > 0) {
+    lo = static_cast<int>(std::max<std::int64_t>(lo, ceil_div(-at, step)));
+  } else if (step < 0) {
+    hi = static_cast<int>(std::min<std::int64_t>(hi, floor_div(at, -step)));
+  } else if (at < 0) {
+    hi = lo - 1;
+  }
+}
+
 void draw_triangles(const Frame& f, int tx0, int ty0, int tw, int th, const std::vector<int>& list, TileWork& w) {
   const int n = f.pattern.count;
   std::int64_t offset[3][figure_samples_limit];
@@ -367,21 +390,30 @@ void draw_triangles(const Frame& f, int tx0, int ty0, int tw, int th, const std:
         hi[e] = std::max(hi[e], offset[e][s]);
       }
     }
+    // sub_unit is a power of two: its reciprocal scales exactly as dividing would.
     for (int s = 0; s < n; ++s)
-      depth_offset[s] = (t.wx * f.pattern.ox[s] + t.wy * f.pattern.oy[s]) / static_cast<double>(sub_unit);
+      depth_offset[s] = (t.wx * f.pattern.ox[s] + t.wy * f.pattern.oy[s]) * (1 / static_cast<double>(sub_unit));
     const bool opaque = t.cover >= n;
     for (int py = y0; py <= y1; ++py) {
-      for (int px = x0; px <= x1; ++px) {
+      // The row's pixels some sample may lie inside, and within them those
+      // all samples lie inside, from the edges at the row (exact integers).
+      std::int64_t row[3];
+      int px0 = x0, px1 = x1;
+      for (int e = 0; e < 3; ++e) {
+        row[e] = t.b[e] * (py * sub_unit) + t.c[e];
+        clip_span(t.a[e] * sub_unit, row[e] + hi[e], px0, px1);
+      }
+      if (px0 > px1) continue;
+      int in0 = px0, in1 = px1;
+      for (int e = 0; e < 3; ++e) clip_span(t.a[e] * sub_unit, row[e] + lo[e], in0, in1);
+      const std::size_t row_base = static_cast<std::size_t>(py - ty0) * tile_size;
+      for (int px = px0; px <= px1; ++px) {
+        const bool all_in = px >= in0 && px <= in1;
         std::int64_t edge[3];
-        bool outside = false, all_in = true;
-        for (int e = 0; e < 3; ++e) {
-          edge[e] = t.a[e] * (px * sub_unit) + t.b[e] * (py * sub_unit) + t.c[e];
-          if (edge[e] + hi[e] < 0) outside = true;
-          if (edge[e] + lo[e] < 0) all_in = false;
-        }
-        if (outside) continue;
+        if (!all_in)
+          for (int e = 0; e < 3; ++e) edge[e] = t.a[e] * (px * sub_unit) + row[e];
         const double w_pixel = t.w0 + t.wx * px + t.wy * py;
-        const std::size_t base = (static_cast<std::size_t>(py - ty0) * tile_size + (px - tx0)) * n;
+        const std::size_t base = (row_base + (px - tx0)) * n;
         // Which samples the opacity lets it cover: a turn of the pattern by
         // pixel and surface, so layered surfaces show through each other.
         const int turn = opaque ? 0 : static_cast<int>((static_cast<unsigned>(px) * 7u + static_cast<unsigned>(py) * 11u +
@@ -417,7 +449,8 @@ void resolve(const Frame& f, int tx0, int ty0, int tw, int th, TileWork& w) {
         for (int c = 0; c < 3; ++c) w.color[pixel * 3 + c] = f.background[c];
         continue;
       }
-      for (int s = 0; s < n; ++s) {
+      if (same == n) ids[0] = first, counts[0] = n, distinct = 1;
+      for (int s = same == n ? n : 0; s < n; ++s) {
         const int id = w.owner[base + s];
         if (id < 0) {
           ++empty;
@@ -475,10 +508,17 @@ void draw_strokes(const Frame& f, int tx0, int ty0, int tw, int th, const std::v
       const int x1 = std::min(tw - 1, static_cast<int>(std::floor(std::max(s.x0, s.x1) + reach)) - tx0);
       const int y1 = std::min(th - 1, static_cast<int>(std::floor(std::max(s.y0, s.y1) + reach)) - ty0);
       const double dx = s.x1 - s.x0, dy = s.y1 - s.y0, len2 = dx * dx + dy * dy;
+      // Pixels past the stroke's reach from the segment's line, or past its
+      // ends, show nothing of it: a test without a division or root, wider
+      // than the reach by far more than the rounding of either, comes first.
+      const double band = (stroke.half_width + 0.5 + stroke_band_margin) * std::sqrt(len2), band2 = band * band;
       for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
           const double cx = tx0 + x + 0.5, cy = ty0 + y + 0.5;
-          double t = len2 > 0 ? ((cx - s.x0) * dx + (cy - s.y0) * dy) / len2 : 0;
+          const double ax = cx - s.x0, ay = cy - s.y0, along = ax * dx + ay * dy, across = ax * dy - ay * dx;
+          // Outside the band, or past either end by more than the reach.
+          if (across * across > band2 || along < -band || along > len2 + band) continue;
+          double t = len2 > 0 ? along / len2 : 0;
           t = std::clamp(t, 0.0, 1.0);
           const double ex = s.x0 + t * dx - cx, ey = s.y0 + t * dy - cy;
           const double d = std::sqrt(ex * ex + ey * ey);
@@ -527,7 +567,7 @@ void draw_tile(const Frame& f, int tile, TileWork& w, RgbImage& out) {
     for (int x = 0; x < tw; ++x)
       for (int c = 0; c < 3; ++c) {
         const float v = std::clamp(w.color[(static_cast<std::size_t>(y) * tile_size + x) * 3 + c], 0.0f, 1.0f);
-        row[x * 3 + c] = f.srgb_table[static_cast<std::size_t>(v * srgb_table_size + 0.5f)];
+        row[x * 3 + c] = f.srgb[static_cast<std::size_t>(v * srgb_table_size + 0.5f)];
       }
   }
 }
@@ -555,12 +595,7 @@ Status rasterize_figure(const FigureModel& model, int threads, RgbImage& out, st
   std::barrier set_up_done(count);
   std::atomic<int> next_fold{0}, next_set_up{0}, next{0};
   auto run = [&] {
-    for (int k = next_fold++; k < 2 * chunks; k = next_fold++) {
-      if (k < chunks)
-        folds[static_cast<std::size_t>(k)] = fold_chunk(model, k, chunks);
-      else
-        set_up_srgb_chunk(f, k - chunks, chunks);
-    }
+    for (int k = next_fold++; k < chunks; k = next_fold++) folds[static_cast<std::size_t>(k)] = fold_chunk(model, k, chunks);
     folded.arrive_and_wait();
     for (int k = next_set_up++; k <= 2 * chunks; k = next_set_up++) {
       if (k == 0) {
