@@ -13,8 +13,10 @@
 #include <array>
 #include <atomic>
 #include <barrier>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -245,8 +247,30 @@ void set_up_depths(const FigureModel& model, Frame& f, const DepthFold& fold) {
   f.line_slack = line_depth_slack * diag / (mid * mid) * k;
 }
 
+// srgb_to_linear of the channels seen lately: a vertex's colour comes again in
+// each triangle around it.
+class LinearCache {
+ public:
+  LinearCache() {
+    std::fill(std::begin(key_), std::end(key_), empty);
+    std::fill(std::begin(value_), std::end(value_), srgb_to_linear(std::bit_cast<float>(empty)));
+  }
+  float operator()(float c) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(c);
+    const std::size_t slot = (bits * 2654435761u) >> (32 - slot_bits);
+    if (key_[slot] != bits) key_[slot] = bits, value_[slot] = srgb_to_linear(c);
+    return value_[slot];
+  }
+
+ private:
+  static constexpr int slot_bits = 12;
+  static constexpr std::uint32_t empty = 0xffffffff;  // a NaN, whose value the slots start with
+  std::uint32_t key_[1 << slot_bits];
+  float value_[1 << slot_bits];
+};
+
 // Whether t is drawn; if so r is its set-up.
-bool set_up_triangle(const Frame& f, const FigureTriangle& t, Triangle& r) {
+bool set_up_triangle(const Frame& f, const FigureTriangle& t, Triangle& r, LinearCache& linear) {
   std::int64_t x[3], y[3];
   for (int i = 0; i < 3; ++i) {
     const FigureVertex& v = t.v[i];
@@ -279,7 +303,7 @@ bool set_up_triangle(const Frame& f, const FigureTriangle& t, Triangle& r) {
     px[i] = static_cast<double>(x[i]) / sub_unit;
     py[i] = static_cast<double>(y[i]) / sub_unit;
     pw[i] = nearness(f, t.v[order[i]].depth);
-    for (int c = 0; c < 3; ++c) r.lin[i][c] = srgb_to_linear(t.v[order[i]].rgb[c]);
+    for (int c = 0; c < 3; ++c) r.lin[i][c] = linear(t.v[order[i]].rgb[c]);
   }
   const double d = (px[1] - px[0]) * (py[2] - py[0]) - (py[1] - py[0]) * (px[2] - px[0]);
   r.wx = ((pw[1] - pw[0]) * (py[2] - py[0]) - (py[1] - py[0]) * (pw[2] - pw[0])) / d;
@@ -301,9 +325,10 @@ bool set_up_triangle(const Frame& f, const FigureTriangle& t, Triangle& r) {
 void set_up_triangle_chunk(const FigureModel& model, Frame& f, int chunk, int chunks) {
   ChunkBins& bins = f.triangle_bins[static_cast<std::size_t>(chunk)];
   const auto [t0, t1] = chunk_range(model.triangles.size(), chunk, chunks);
+  LinearCache linear;
   for (std::size_t i = t0; i < t1; ++i) {
     Triangle& r = f.triangles[i];
-    if (set_up_triangle(f, model.triangles[i], r)) bin(f, bins, static_cast<int>(i), r.x0, r.y0, r.x1 + 0.5, r.y1 + 0.5);
+    if (set_up_triangle(f, model.triangles[i], r, linear)) bin(f, bins, static_cast<int>(i), r.x0, r.y0, r.x1 + 0.5, r.y1 + 0.5);
   }
   finish_bins(f, bins);
 }
@@ -408,26 +433,43 @@ void draw_triangles(const Frame& f, int tx0, int ty0, int tw, int th, const std:
       for (int e = 0; e < 3; ++e) clip_span(t.a[e] * sub_unit, row[e] + lo[e], in0, in1);
       const std::size_t row_base = static_cast<std::size_t>(py - ty0) * tile_size;
       for (int px = px0; px <= px1; ++px) {
-        const bool all_in = px >= in0 && px <= in1;
-        std::int64_t edge[3];
-        if (!all_in)
-          for (int e = 0; e < 3; ++e) edge[e] = t.a[e] * (px * sub_unit) + row[e];
         const double w_pixel = t.w0 + t.wx * px + t.wy * py;
         const std::size_t base = (row_base + (px - tx0)) * n;
         // Which samples the opacity lets it cover: a turn of the pattern by
         // pixel and surface, so layered surfaces show through each other.
         const int turn = opaque ? 0 : static_cast<int>((static_cast<unsigned>(px) * 7u + static_cast<unsigned>(py) * 11u +
                                                         static_cast<unsigned>(t.surface) * 5u) % static_cast<unsigned>(n));
-        for (int s = 0; s < n; ++s) {
-          if (!all_in && (edge[0] + offset[0][s] < 0 || edge[1] + offset[1][s] < 0 || edge[2] + offset[2][s] < 0))
-            continue;
-          if (!opaque && (s + turn) % n >= t.cover) continue;
-          const float depth = static_cast<float>(w_pixel + depth_offset[s]);
-          if (depth > w.depth[base + s]) {
-            w.depth[base + s] = depth;
-            w.owner[base + s] = index;
+        auto fill = [&](auto inside) {
+          for (int s = 0; s < n; ++s) {
+            if (!inside(s)) continue;
+            if (!opaque && (s + turn) % n >= t.cover) continue;
+            const float depth = static_cast<float>(w_pixel + depth_offset[s]);
+            if (depth > w.depth[base + s]) {
+              w.depth[base + s] = depth;
+              w.owner[base + s] = index;
+            }
           }
+        };
+        if (px >= in0 && px <= in1) {
+          fill([](int) { return true; });
+          continue;
         }
+        // Only the edges that cross the pixel's samples are tested: mostly one.
+        std::int64_t edge[3];
+        const std::int64_t* off[3];
+        int cut = 0;
+        for (int e = 0; e < 3; ++e) {
+          const std::int64_t value = t.a[e] * (px * sub_unit) + row[e];
+          if (value + lo[e] < 0) edge[cut] = value, off[cut++] = offset[e];
+        }
+        if (cut == 0)  // as the span says, never
+          fill([](int) { return true; });
+        else if (cut == 1)
+          fill([&](int s) { return edge[0] + off[0][s] >= 0; });
+        else if (cut == 2)
+          fill([&](int s) { return edge[0] + off[0][s] >= 0 && edge[1] + off[1][s] >= 0; });
+        else
+          fill([&](int s) { return edge[0] + off[0][s] >= 0 && edge[1] + off[1][s] >= 0 && edge[2] + off[2][s] >= 0; });
       }
     }
   }
