@@ -1,6 +1,6 @@
 # Installation: the surfkit library with its public headers under surfkit/, a
 # CMake package (find_package(surfkit CONFIG), target surfkit::surfkit), and the
-# programs twosurf, surfimg and the surfkit command.
+# programs twosurf, surfimg and the surfkit command (with surfkit-serve beside it).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -49,7 +49,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/surfkitConfig.cmake ${CMAKE_CURRENT_BI
   DESTINATION ${SURFKIT_PACKAGE_DIR})
 
 set(surfkit_programs twosurf)
-foreach(program surfimg surfkit_command)
+foreach(program surfimg surfkit_command surfkit_serve)
   if(TARGET ${program})
     list(APPEND surfkit_programs ${program})
   endif()

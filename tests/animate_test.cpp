@@ -1,7 +1,6 @@
 // animate_test.cpp: surfkit animate. The frame plan and the palette against
 // worked values; the command run as a user runs it, its files decoded with the
 // encoders' own libraries and compared with `surfkit render` at the same view.
-#include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <surfkit/animate/animate.h>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "support/directory.h"
+#include "support/elf_needed.h"
 #include "support/fixtures.h"
 
 #ifdef SURFKIT_TEST_GIF
@@ -463,30 +463,6 @@ TEST(AnimateMp4, H264FramesAtTheScreenSize) {
   ASSERT_NE(mdat, boxes.end()) << ::testing::PrintToString(boxes);
   EXPECT_EQ(boxes.front(), "ftyp");
   EXPECT_LT(moov, mdat) << ::testing::PrintToString(boxes);
-}
-
-// The libraries a 64-bit ELF file names as needed (DT_NEEDED), read from its dynamic section.
-std::vector<std::string> needed_libraries(const std::string& path) {
-  const std::string file = slurp(path);
-  std::vector<std::string> names;
-  Elf64_Ehdr header;
-  if (file.size() < sizeof header) return names;
-  std::memcpy(&header, file.data(), sizeof header);
-  std::vector<Elf64_Shdr> sections(header.e_shnum);
-  if (header.e_shoff + sections.size() * sizeof(Elf64_Shdr) > file.size()) return names;
-  std::memcpy(sections.data(), file.data() + header.e_shoff, sections.size() * sizeof(Elf64_Shdr));
-  for (const Elf64_Shdr& section : sections) {
-    if (section.sh_type != SHT_DYNAMIC || section.sh_link >= sections.size()) continue;
-    const Elf64_Shdr& strings = sections[section.sh_link];
-    for (std::size_t at = section.sh_offset; at + sizeof(Elf64_Dyn) <= section.sh_offset + section.sh_size;
-         at += sizeof(Elf64_Dyn)) {
-      Elf64_Dyn entry;
-      std::memcpy(&entry, file.data() + at, sizeof entry);
-      if (entry.d_tag == DT_NULL) break;
-      if (entry.d_tag == DT_NEEDED) names.emplace_back(file.c_str() + strings.sh_offset + entry.d_un.d_val);
-    }
-  }
-  return names;
 }
 
 // FFmpeg's ninety libraries would cost every run of the command ~35 ms before main:

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include <surfkit/scene/scene.h>
 
 #include "support/directory.h"
+#include "support/elf_needed.h"
 #include "support/fixtures.h"
 
 using namespace surfkit_test;
@@ -44,7 +46,9 @@ std::string slurp(const std::string& path) {
 
 // Runs surfkit with args in the working directory, no display, standard input
 // from /dev/null; with a file-size limit when limit_bytes > 0 (writes beyond it fail).
-CommandRun run_surfkit(const std::vector<std::string>& args, long limit_bytes = 0) {
+// program: another copy of the command.
+CommandRun run_surfkit(const std::vector<std::string>& args, long limit_bytes = 0,
+                       const std::string& program = SURFKIT_PROGRAM) {
   const std::string out_path = "../surfkit-out-" + std::to_string(getpid());
   const std::string err_path = "../surfkit-err-" + std::to_string(getpid());
   std::fflush(nullptr);
@@ -62,10 +66,10 @@ CommandRun run_surfkit(const std::vector<std::string>& args, long limit_bytes = 
       struct rlimit lim = {static_cast<rlim_t>(limit_bytes), static_cast<rlim_t>(limit_bytes)};
       setrlimit(RLIMIT_FSIZE, &lim);
     }
-    std::vector<char*> argv = {const_cast<char*>(SURFKIT_PROGRAM)};
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(SURFKIT_PROGRAM, argv.data());
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   int status = 0;
@@ -266,7 +270,7 @@ TEST_F(SurfkitCommandTest, UsageErrorsAreOneLineWithStatusTwo) {
 TEST_F(SurfkitCommandTest, HelpOnEveryLevel) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"--help"}, {"render", "--help"}, {"show", "--help"}, {"check", "--help"}, {"png", "--help"},
-           {"show-image", "--help"}}) {
+           {"show-image", "--help"}, {"serve", "--help"}}) {
     SCOPED_TRACE(args[0]);
     const CommandRun run = run_surfkit(args);
     EXPECT_EQ(run.status, 0);
@@ -276,6 +280,32 @@ TEST_F(SurfkitCommandTest, HelpOnEveryLevel) {
     }
     EXPECT_EQ(run.err, "");
   }
+}
+
+// The web server's libraries (cpp-httplib, and through it OpenSSL and brotli)
+// would cost every run milliseconds at start: only surfkit-serve, beside the
+// command, links them, and serve becomes that program.
+TEST_F(SurfkitCommandTest, ServeIsTheOnlyCommandThatLoadsTheWebServer) {
+  const std::vector<std::string> needed = needed_libraries(SURFKIT_PROGRAM);
+  EXPECT_NE(std::find(needed.begin(), needed.end(), "libc.so.6"), needed.end()) << "no dynamic section read";
+  for (const std::string& name : needed)
+    for (const char* web : {"libcpp-httplib", "libssl", "libcrypto", "libbrotli"}) EXPECT_NE(name.rfind(web, 0), 0u) << name;
+
+  // The scene's own message: it came from the server program, which read the command line.
+  const CommandRun missing = run_surfkit({"serve", "--port", "0", "missing.toml"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(lines(missing.err), std::vector<std::string>{"surfkit: missing.toml: cannot read: No such file or directory"});
+
+  // A command copied without its server program says which file it needs; the
+  // command line is still checked first.
+  std::filesystem::copy_file(SURFKIT_PROGRAM, "surfkit");
+  const CommandRun alone = run_surfkit({"serve", "missing.toml"}, 0, "./surfkit");
+  EXPECT_EQ(alone.status, 1);
+  EXPECT_EQ(lines(alone.err), std::vector<std::string>{"surfkit: serve needs its server program " +
+                                                       std::filesystem::current_path().string() +
+                                                       "/surfkit-serve: No such file or directory"});
+  EXPECT_EQ(run_surfkit({"serve", "--port", "x", "missing.toml"}, 0, "./surfkit").status, 2);
 }
 
 TEST_F(SurfkitCommandTest, RenderWritesTheNamedFilesQuietly) {

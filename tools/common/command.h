@@ -17,6 +17,9 @@ constexpr int exit_done = 0;
 constexpr int exit_failed = 1;  // a failure while running: a file could not be written, no window
 constexpr int exit_usage = 2;   // a wrong command line or a faulty scene
 
+// The command's description, heading its help.
+extern const char* const surfkit_description;
+
 // Prints "surfkit: MESSAGE" on standard error and returns status.
 int complain(int status, const std::string& message);
 
@@ -33,8 +36,12 @@ Subcommand add_show_command(CLI::App& surfkit);
 Subcommand add_check_command(CLI::App& surfkit);
 Subcommand add_curve_command(CLI::App& surfkit);
 Subcommand add_animate_command(CLI::App& surfkit);
-Subcommand add_serve_command(CLI::App& surfkit);
+Subcommand add_serve_command(CLI::App& surfkit, char** argv);  // argv: the whole command line
 std::vector<Subcommand> add_image_commands(CLI::App& surfkit);  // png, show-image
+
+// Parses the command line and runs the chosen subcommand: help on standard
+// output, a usage error as one line; returns the exit status.
+int run_command_line(CLI::App& surfkit, const std::vector<Subcommand>& subcommands, int argc, char** argv);
 
 // Reads and compiles the scene at path, printing every error; exit_done, or
 // exit_usage when the scene is faulty or cannot be read.

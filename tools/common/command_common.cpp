@@ -7,9 +7,32 @@
 
 namespace surfkit_command {
 
+const char* const surfkit_description =
+    "surfkit: draws parametric surfaces described in TOML scene files.\n"
+    "Exit status: 0 done, 1 a failure while running, 2 a wrong command line or a faulty scene.";
+
 int complain(int status, const std::string& message) {
   std::fprintf(stderr, "surfkit: %s\n", message.c_str());
   return status;
+}
+
+int run_command_line(CLI::App& surfkit, const std::vector<Subcommand>& subcommands, int argc, char** argv) {
+  try {
+    surfkit.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(surfkit.help().c_str(), stdout);
+    return exit_done;
+  } catch (const CLI::CallForAllHelp&) {
+    std::fputs(surfkit.help("", CLI::AppFormatMode::All).c_str(), stdout);
+    return exit_done;
+  } catch (const CLI::ParseError& e) {
+    const std::vector<CLI::App*> chosen = surfkit.get_subcommands();
+    const std::string where = chosen.empty() ? "surfkit" : "surfkit " + chosen.front()->get_name();
+    return complain(exit_usage, std::string(e.what()) + " (try '" + where + " --help')");
+  }
+  for (const Subcommand& s : subcommands)
+    if (surfkit.got_subcommand(s.app)) return s.run();
+  return exit_usage;
 }
 
 int load_scene_for_command(const std::string& path, const surfkit::SceneInput& input, surfkit::Scene& scene) {
