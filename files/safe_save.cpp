@@ -172,10 +172,25 @@ int link_descriptor(int descriptor, const char* name) {
   return linkat(descriptor, "", AT_FDCWD, name, AT_EMPTY_PATH);  // where /proc is not what it seems
 }
 
+// Puts the file at link in target's place and unlinks what was there, as
+// rename(link, target) does, but by exchanging the two names where the
+// filesystem can: renamed over a file, ext4 writes the new file's data out at
+// once (auto_da_alloc), tens of milliseconds for a large patch file that
+// publish leaves unsynced on purpose. 0, or -1 with errno set.
+int replace_by(const char* link, const char* target) {
+  if (renameat2(AT_FDCWD, link, AT_FDCWD, target, RENAME_EXCHANGE) == 0) {
+    if (unlink(link) == 0) return 0;
+    // What stood at target was no file (a directory put there since): back, and
+    // let rename refuse it as it does.
+    renameat2(AT_FDCWD, link, AT_FDCWD, target, RENAME_EXCHANGE);
+  }
+  return std::rename(link, target);
+}
+
 // Names the unnamed file: a new name is linked at once; an existing one is
-// replaced by a link under a unique name renamed over it (a link cannot replace
-// a name). The signals wait until both steps are done, so none but SIGKILL
-// can leave that link behind.
+// replaced by a link under a unique name put in its place (a link cannot
+// replace a name). The signals wait until every step is done, so none but
+// SIGKILL can leave that link behind.
 int name_unnamed(int descriptor, const char* target) {
   const CleanupSignalsBlocked blocked;
   int named = link_descriptor(descriptor, target) == 0 ? 1 : 0;
@@ -191,7 +206,7 @@ int name_unnamed(int descriptor, const char* target) {
       continue;
     }
     error = 0;
-    if (std::rename(link, target) == 0) {
+    if (replace_by(link, target) == 0) {
       named = 1;
     } else {
       error = errno;

@@ -8,6 +8,8 @@
 // file cannot be read back through it. Dirty bytes reach the file when their
 // page is evicted (least recently used first), at stream_flush and at
 // stream_close; a write the file refuses (EFBIG, ENOSPC) marks the stream failed.
+// Reads, and writes larger than the cache, go straight between the file and the
+// caller's bytes for the whole pages the stream does not hold.
 #include <surfkit/files/stream.h>
 #include <surfkit/files/stream_local.h>
 
@@ -257,6 +259,33 @@ std::ptrdiff_t read_past_pages(FileStream* s, unsigned char* out, std::size_t co
   return static_cast<std::ptrdiff_t>(want);
 }
 
+// Whole pages from the position on, none of which is held, written straight from
+// in to the file: a write larger than the cache, such as a sorted block of
+// records, is not copied into pages to be written out 8 KB at a time. The number
+// of bytes written, 0 when the next page is held; a write the file refuses
+// fails the stream.
+std::size_t write_past_pages(FileStream* s, const unsigned char* in, std::size_t count) {
+  const std::int64_t first = page_of(s->position);
+  std::int64_t pages = static_cast<std::int64_t>(count / page_bytes);
+  for (int k = 0; k < page_slots; ++k) {
+    const std::int64_t held = s->pages[k].index;
+    if (held >= first && held < first + pages) pages = held - first;
+  }
+  const std::size_t want = static_cast<std::size_t>(pages) * page_bytes;
+  std::size_t done = 0;
+  while (done < want && !s->failed) {
+    const ssize_t n = ::pwrite(s->fd, in + done, want - done, static_cast<off_t>(s->position));
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      s->position += n;
+    } else if (!(n < 0 && errno == EINTR)) {
+      fail(s, n < 0 ? errno : EIO);
+    }
+  }
+  if (s->position > s->size) s->size = s->position;
+  return done;
+}
+
 [[gnu::noinline]] std::size_t read_through_pages(FileStream* s, unsigned char* out, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
@@ -443,6 +472,12 @@ std::size_t stream_write(FileStream* s, const unsigned char* in, std::size_t cou
   while (done < count) {
     const std::int64_t index = page_of(s->position);
     const std::size_t offset = offset_in_page(s->position);
+    if (count >= stream_buffer_bytes && offset == 0 && count - done >= page_bytes) {
+      const std::size_t n = write_past_pages(s, in + done, count - done);
+      done += n;
+      if (s->failed) break;
+      if (n > 0) continue;
+    }
     std::size_t n = page_bytes - offset;
     if (n > count - done) n = count - done;
     const int slot =
@@ -456,6 +491,17 @@ std::size_t stream_write(FileStream* s, const unsigned char* in, std::size_t cou
     if (s->position > s->size) s->size = s->position;
   }
   return done;
+}
+
+std::size_t stream_read_at(const FileStream* s, std::int64_t offset, unsigned char* out, std::size_t count) {
+  if (!s->can_read || offset < 0) return 0;
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::pread(s->fd, out + got, count - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+    if (n > 0) got += static_cast<std::size_t>(n);
+    else if (n == 0 || errno != EINTR) break;
+  }
+  return got;
 }
 
 int stream_flush(FileStream* s) {

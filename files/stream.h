@@ -32,6 +32,12 @@ int stream_seek(FileStream* stream, std::int64_t offset);
 std::size_t stream_read(FileStream* stream, unsigned char* out, std::size_t count);
 // Writes count bytes at the position; the number accepted.
 std::size_t stream_write(FileStream* stream, const unsigned char* in, std::size_t count);
+// Reads up to count bytes at offset straight from the file, leaving the stream's
+// position and pages alone, so that several threads may read at once while no
+// other call uses the stream. The bytes are the stream's once stream_flush has
+// written its pages. The number read: short at the end or on a read error,
+// which does not fail the stream.
+std::size_t stream_read_at(const FileStream* stream, std::int64_t offset, unsigned char* out, std::size_t count);
 // 1 when every byte written so far has reached the file, 0 after a failure.
 int stream_flush(FileStream* stream);
 // Flushes and closes; 1 when every write reached the file and the close succeeded.

@@ -24,7 +24,12 @@ using UseFn = bool (*)(void* context, int slot);  // false: the loop fails, late
 
 constexpr int ordered_window_limit = 1024;  // window is clamped to 1 .. this
 
-void ordered_begin(int window, MakeFn make, UseFn use, void* context);
+// What a drawing asked to stop (interrupt.h) does to a loop: end it at its next
+// listing, as a failed use does, or nothing, for a loop that may not be left
+// half done (one that rewrites a file in place).
+enum class OnStop { end, finish };
+
+void ordered_begin(int window, MakeFn make, UseFn use, void* context, OnStop on_stop = OnStop::end);
 // The slot for the next item's input; may first wait for and use earlier items to free it.
 int ordered_slot();
 // Lists the item written into ordered_slot(). False once a use has failed: list no more.
@@ -41,31 +46,32 @@ bool ordered_end();
 // item into its result on any thread, as the hand-over above says. True when every listed
 // item was used.
 template <class List, class Make, class Use>
-bool ordered_loop(int window, List&& list, Make&& make, Use&& use) {
+bool ordered_loop(int window, List&& list, Make&& make, Use&& use, OnStop on_stop = OnStop::end) {
   struct Steps {
     std::remove_reference_t<Make>& make;
     std::remove_reference_t<Use>& use;
   } steps = {make, use};
   ordered_begin(
       window, [](void* context, int slot) { static_cast<Steps*>(context)->make(slot); },
-      [](void* context, int slot) -> bool { return static_cast<Steps*>(context)->use(slot); }, &steps);
+      [](void* context, int slot) -> bool { return static_cast<Steps*>(context)->use(slot); }, &steps, on_stop);
   while (list(ordered_slot()) && ordered_list()) {
   }
   return ordered_end();
 }
 
-// make(k) for k = 0 .. count - 1 on any of the threads, every one done on return
-// (count <= ordered_window_limit).
+// make(k) for k = 0 .. count - 1 on any of the threads (count <= ordered_window_limit);
+// true when every one is done on return, which a stop may prevent unless on_stop
+// says finish.
 template <class Make>
-void parallel_items(int count, Make&& make) {
+bool parallel_items(int count, Make&& make, OnStop on_stop = OnStop::end) {
   int next = 0;
-  ordered_loop(
+  return ordered_loop(
       count,
       [&](int slot) {
         (void)slot;
         return next++ < count;
       },
-      [&](int slot) { make(slot); }, [](int) { return true; });
+      [&](int slot) { make(slot); }, [](int) { return true; }, on_stop);
 }
 
 }  // namespace surfkit

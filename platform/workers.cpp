@@ -54,6 +54,7 @@ struct Pool {
   void* context = nullptr;
   int window = 1;
   int helpers = 0;           // threads[0 .. helpers) take part
+  bool stops = true;         // a drawing stop ends the loop
   std::uint64_t first = 0;   // serial number of item 0: serials never repeat
   // Apart, on cache lines of their own: the drawing thread writes `listed` while
   // the workers claim from `next`.
@@ -238,7 +239,8 @@ int hardware_threads() {
   return clamp_threads(static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-void ordered_begin(int window, MakeFn make, UseFn use, void* context) {
+void ordered_begin(int window, MakeFn make, UseFn use, void* context, OnStop on_stop) {
+  pool.stops = on_stop == OnStop::end;
   pool.make = make;
   pool.use = use;
   pool.context = context;
@@ -271,7 +273,7 @@ int ordered_slot() {
 
 bool ordered_list() {
   if (pool.failed) return false;
-  if (drawing_stop_requested()) {  // ends the loop as a failed use does
+  if (pool.stops && drawing_stop_requested()) {  // ends the loop as a failed use does
     pool.failed = true;
     close_loop();
     return false;

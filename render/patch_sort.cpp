@@ -10,15 +10,18 @@
 // course deciding the order. The patch file is written only once its keys are
 // known to be distinct.
 //
-// Keys are compared as integers made from their bits (sort_key), pieces of a
-// run are sorted on the worker threads, and the pieces, then the runs, are
-// merged through a loser tree.
+// Keys are compared as integers made from their bits (sort_key). A run's pieces
+// are read, keyed and sorted on the worker threads, merged there in slices of
+// the key range through loser trees, and gathered there in order for writing;
+// the runs are merged through a loser tree. No loop of the sort ends early for a
+// drawing stop: it rewrites the patch file in place.
 #include <surfkit/render/patch_file.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -36,8 +39,9 @@ constexpr std::size_t rb = patch_record_bytes;
 constexpr RecordIndex merge_min_buffer_records = 256;
 // The fewest records worth a piece of their own on a worker.
 constexpr RecordIndex min_piece_records = 16384;
-// Bytes gathered before one write.
-constexpr std::size_t write_chunk_bytes = 64 * 1024;
+// Bytes gathered for one write: more than the stream's cache, so that they go
+// straight to the file.
+constexpr std::size_t write_chunk_bytes = 4 * stream_buffer_bytes;
 
 // ---- Integer keys -------------------------------------------------------------
 // A key's order as an integer: 2^80 + m for a positive Real of magnitude bits m
@@ -116,25 +120,36 @@ class LoserTree {
 };
 
 // ---- Sorting what is in memory ------------------------------------------------
-// The keys of records[0 .. count), each with its index; false when one is NaN.
-bool keys_of(const unsigned char* records, RecordIndex count, std::vector<SortKey>& keys) {
-  keys.resize(static_cast<std::size_t>(count));
-  for (RecordIndex k = 0; k < count; ++k) {
-    const unsigned char* r = records + static_cast<std::size_t>(k) * rb;
-    if (key_is_nan(r)) return false;
-    keys[static_cast<std::size_t>(k)] = sort_key(r) | static_cast<SortKey>(k);
-  }
-  return true;
+// Reads count whole records from record first on; false when the file holds fewer.
+bool read_records(FileStream* file, RecordIndex first, RecordIndex count, unsigned char* out) {
+  const std::size_t bytes = static_cast<std::size_t>(count) * rb;
+  return stream_seek(file, first * patch_record_bytes) && stream_read(file, out, bytes) == bytes;
 }
+
+// Records held in memory, their keys and their order. Left uninitialised: each
+// array is first touched by the threads that fill it, so its pages are not
+// zeroed on this thread first (a tenth of the sort's time at 800 x 800).
+struct HeldRecords {
+  std::size_t room = 0;  // records each array holds
+  std::unique_ptr<unsigned char[]> records;
+  std::unique_ptr<SortKey[]> keys;
+  std::unique_ptr<std::uint32_t[]> order;
+
+  void make_room(std::size_t n) {
+    if (n <= room) return;
+    records.reset(new unsigned char[n * rb]);
+    keys.reset(new SortKey[n]);
+    order.reset(new std::uint32_t[n]);
+    room = n;
+  }
+};
 
 // The sorted pieces keys[bounds[p] .. bounds[p + 1]) merged into order in slices
 // of the key range on the workers: every piece is cut at the same splitters, so
 // slice j holds the keys between splitters j and j + 1 from every piece, and
 // goes at the sum of the earlier slices' lengths. A splitter is a value with no
-// place bits: equal keys never lie in two slices. distinct: false when two keys
-// are equal. False, with order unfinished, when the drawing was asked to stop.
-bool merge_in_slices(const std::vector<SortKey>& keys, const std::vector<std::size_t>& bounds,
-                     std::vector<std::uint32_t>& order, bool& distinct) {
+// place bits: equal keys never lie in two slices. False when two keys are equal.
+bool merge_in_slices(const SortKey* keys, const std::vector<std::size_t>& bounds, std::uint32_t* order) {
   const int pieces = static_cast<int>(bounds.size()) - 1, slices = pieces;
   // Splitters from samples of every piece, which may differ in their keys' spread.
   constexpr int samples_per_piece = 64;
@@ -150,13 +165,13 @@ bool merge_in_slices(const std::vector<SortKey>& keys, const std::vector<std::si
   std::vector<std::size_t> start(static_cast<std::size_t>(slices) + 1, 0);
   for (int j = 0; j <= slices; ++j)
     for (int p = 0; p < pieces; ++p) {
-      const auto first = keys.begin() + static_cast<long>(bounds[static_cast<std::size_t>(p)]);
-      const auto last = keys.begin() + static_cast<long>(bounds[static_cast<std::size_t>(p) + 1]);
+      const SortKey* first = keys + bounds[static_cast<std::size_t>(p)];
+      const SortKey* last = keys + bounds[static_cast<std::size_t>(p) + 1];
       std::size_t at = j == 0 ? bounds[static_cast<std::size_t>(p)] : bounds[static_cast<std::size_t>(p) + 1];
       if (j > 0 && j < slices)
         at = static_cast<std::size_t>(
             std::lower_bound(first, last, value_only(samples[samples.size() * static_cast<std::size_t>(j) / slices])) -
-            keys.begin());
+            keys);
       cut[static_cast<std::size_t>(j) * pieces + p] = at;
     }
   for (int j = 0; j < slices; ++j) {
@@ -166,9 +181,8 @@ bool merge_in_slices(const std::vector<SortKey>& keys, const std::vector<std::si
     start[static_cast<std::size_t>(j) + 1] = start[static_cast<std::size_t>(j)] + n;
   }
   std::vector<unsigned char> slice_distinct(static_cast<std::size_t>(slices), 1);
-  int next = 0;
-  const bool whole = ordered_loop(
-      slices, [&](int) { return next++ < slices; },
+  parallel_items(
+      slices,
       [&](int j) {
         std::vector<std::size_t> at(cut.begin() + static_cast<long>(j) * pieces,
                                     cut.begin() + static_cast<long>(j + 1) * pieces);
@@ -189,65 +203,93 @@ bool merge_in_slices(const std::vector<SortKey>& keys, const std::vector<std::si
           tree.replay();
         }
       },
-      [](int) { return true; });
-  if (!whole) return false;
-  distinct = std::find(slice_distinct.begin(), slice_distinct.end(), 0) == slice_distinct.end();
-  return true;
+      OnStop::finish);
+  return std::find(slice_distinct.begin(), slice_distinct.end(), 0) == slice_distinct.end();
 }
 
-// The indices of the keys in ascending order into order; false when two keys
-// are equal. The keys are sorted in pieces on the workers, then merged.
-bool order_distinct(std::vector<SortKey>& keys, std::vector<std::uint32_t>& order) {
-  const RecordIndex n = static_cast<RecordIndex>(keys.size());
+// Records first .. first + n - 1 of the file into held, each with its key, and
+// their order into held.order; false when the file holds fewer, a key is NaN or
+// two keys are equal. Pieces of the records are read (straight from the file
+// when `direct`: the stream flushed), keyed and sorted on the workers, then
+// merged. Runs to its end whatever a drawing stop asks: its callers rewrite the
+// patch file from its result.
+bool sort_held(FileStream* file, bool direct, RecordIndex first, RecordIndex n, HeldRecords& held) {
+  held.make_room(static_cast<std::size_t>(n));
+  unsigned char* records = held.records.get();
+  SortKey* keys = held.keys.get();
+  if (!direct && !read_records(file, first, n, records)) return false;
   RecordIndex pieces = std::min<RecordIndex>(worker_threads(), n / min_piece_records);
   if (pieces < 1) pieces = 1;
   std::vector<std::size_t> bounds(static_cast<std::size_t>(pieces) + 1);
   for (RecordIndex p = 0; p <= pieces; ++p) bounds[static_cast<std::size_t>(p)] = static_cast<std::size_t>(n * p / pieces);
-  parallel_items(static_cast<int>(pieces), [&](int p) {
-    std::sort(keys.begin() + static_cast<long>(bounds[static_cast<std::size_t>(p)]),
-              keys.begin() + static_cast<long>(bounds[static_cast<std::size_t>(p) + 1]));
-  });
-  order.resize(keys.size());
-  if (pieces > 1) {
-    bool distinct = true;
-    if (merge_in_slices(keys, bounds, order, distinct)) return distinct;
-  }
-  std::vector<std::size_t> at(bounds.begin(), bounds.end() - 1);
-  auto head = [&](int p) {
-    const std::size_t i = at[static_cast<std::size_t>(p)];
-    return i < bounds[static_cast<std::size_t>(p) + 1] ? keys[i] : no_key;
-  };
-  LoserTree<decltype(head)> tree(static_cast<int>(pieces), head);
-  SortKey last = 0;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    const SortKey key = tree.winning_key();
-    if (k > 0 && same_value(last, key)) return false;
-    last = key;
-    order[k] = static_cast<std::uint32_t>(index_of(key));
-    ++at[static_cast<std::size_t>(tree.winner())];
-    tree.replay();
+  std::vector<unsigned char> whole(static_cast<std::size_t>(pieces), 1);  // read whole, no key NaN
+  parallel_items(
+      static_cast<int>(pieces),
+      [&](int p) {
+        const std::size_t lo = bounds[static_cast<std::size_t>(p)], hi = bounds[static_cast<std::size_t>(p) + 1];
+        const std::size_t bytes = (hi - lo) * rb;
+        if (direct &&
+            stream_read_at(file, (first + static_cast<RecordIndex>(lo)) * patch_record_bytes, records + lo * rb, bytes) !=
+                bytes) {
+          whole[static_cast<std::size_t>(p)] = 0;
+          return;
+        }
+        for (std::size_t k = lo; k < hi; ++k) {
+          const unsigned char* r = records + k * rb;
+          if (key_is_nan(r)) {
+            whole[static_cast<std::size_t>(p)] = 0;
+            return;
+          }
+          keys[k] = sort_key(r) | static_cast<SortKey>(k);
+        }
+        std::sort(keys + lo, keys + hi);
+      },
+      OnStop::finish);
+  if (std::find(whole.begin(), whole.end(), 0) != whole.end()) return false;
+  std::uint32_t* order = held.order.get();
+  if (pieces > 1) return merge_in_slices(keys, bounds, order);
+  for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
+    if (k > 0 && same_value(keys[k - 1], keys[k])) return false;
+    order[k] = static_cast<std::uint32_t>(index_of(keys[k]));
   }
   return true;
 }
 
-// Hands the records in order to write(bytes, count) a chunk at a time.
+// Hands the first n held records in order to write(bytes, count, at), chunks
+// gathered on the workers and written in turn on this thread. Runs to its end
+// whatever a drawing stop asks: a file left half rewritten would lose records.
+// False once a write fails.
 template <class Write>
-bool write_in_order(const unsigned char* records, const std::vector<std::uint32_t>& order, Write&& write) {
-  std::vector<unsigned char> chunk(write_chunk_bytes / rb * rb);
-  const std::size_t per_chunk = chunk.size() / rb;
-  for (std::size_t k = 0; k < order.size(); k += per_chunk) {
-    const std::size_t n = std::min(per_chunk, order.size() - k);
-    for (std::size_t i = 0; i < n; ++i)
-      std::memcpy(chunk.data() + i * rb, records + std::size_t{order[k + i]} * rb, rb);
-    if (!write(chunk.data(), n * rb, k * rb)) return false;
-  }
-  return true;
-}
-
-// Reads count whole records from record first on; false when the file holds fewer.
-bool read_records(FileStream* file, RecordIndex first, RecordIndex count, unsigned char* out) {
-  const std::size_t bytes = static_cast<std::size_t>(count) * rb;
-  return stream_seek(file, first * patch_record_bytes) && stream_read(file, out, bytes) == bytes;
+bool write_in_order(const HeldRecords& held, std::size_t n, Write&& write) {
+  constexpr std::size_t per_chunk = write_chunk_bytes / rb;
+  const std::size_t chunks = (n + per_chunk - 1) / per_chunk;
+  const int window = static_cast<int>(std::min<std::size_t>(chunks, 2 * static_cast<std::size_t>(worker_threads())));
+  if (window == 0) return true;
+  std::unique_ptr<unsigned char[]> slots(new unsigned char[static_cast<std::size_t>(window) * per_chunk * rb]);
+  std::size_t listed = 0;
+  std::vector<std::size_t> chunk_of(static_cast<std::size_t>(window));
+  const unsigned char* records = held.records.get();
+  const std::uint32_t* order = held.order.get();
+  auto length = [&](std::size_t c) { return std::min(per_chunk, n - c * per_chunk); };
+  return ordered_loop(
+      window,
+      [&](int slot) {
+        if (listed == chunks) return false;
+        chunk_of[static_cast<std::size_t>(slot)] = listed++;
+        return true;
+      },
+      [&](int slot) {
+        const std::size_t c = chunk_of[static_cast<std::size_t>(slot)];
+        unsigned char* to = slots.get() + static_cast<std::size_t>(slot) * per_chunk * rb;
+        const std::uint32_t* from = order + c * per_chunk;
+        for (std::size_t i = 0, m = length(c); i < m; ++i)
+          std::memcpy(to + i * rb, records + std::size_t{from[i]} * rb, rb);
+      },
+      [&](int slot) {
+        const std::size_t c = chunk_of[static_cast<std::size_t>(slot)];
+        return write(slots.get() + static_cast<std::size_t>(slot) * per_chunk * rb, length(c) * rb, c * per_chunk * rb);
+      },
+      OnStop::finish);
 }
 
 // ---- Runs in a temporary file ------------------------------------------------
@@ -350,24 +392,20 @@ bool merge_runs(int fd, RecordIndex count, RecordIndex run_records, RecordIndex 
 
 // The file in sorted runs through the run file, merged back: false, with the
 // patch file untouched, when the keys are not distinct or the runs cannot be kept.
-bool sort_by_runs(FileStream* file, RecordIndex count, RecordIndex memory_records) {
+bool sort_by_runs(FileStream* file, bool direct, RecordIndex count, RecordIndex memory_records) {
   const int fd = open_run_file();
   if (fd < 0) return false;
-  std::vector<unsigned char> records(static_cast<std::size_t>(memory_records) * rb);
-  std::vector<SortKey> keys;
-  std::vector<std::uint32_t> order;
   bool distinct = true;
-  for (RecordIndex first = 0; first < count && distinct; first += memory_records) {
-    const RecordIndex n = std::min(memory_records, count - first);
-    distinct = read_records(file, first, n, records.data()) && keys_of(records.data(), n, keys) &&
-               order_distinct(keys, order) &&
-               write_in_order(records.data(), order, [&](const unsigned char* bytes, std::size_t size, std::size_t at) {
-                 return write_at(fd, bytes, size, static_cast<off_t>(first * patch_record_bytes + static_cast<off_t>(at)));
-               });
+  {
+    HeldRecords held;
+    for (RecordIndex first = 0; first < count && distinct; first += memory_records) {
+      const RecordIndex n = std::min(memory_records, count - first);
+      distinct = sort_held(file, direct, first, n, held) &&
+                 write_in_order(held, static_cast<std::size_t>(n), [&](const unsigned char* bytes, std::size_t size, std::size_t at) {
+                   return write_at(fd, bytes, size, static_cast<off_t>(first * patch_record_bytes + static_cast<off_t>(at)));
+                 });
+    }
   }
-  records = {};
-  keys = {};
-  order = {};
   // Checked in a merge of its own first: equal keys in different runs show only there.
   distinct = distinct && merge_runs(fd, count, memory_records, memory_records, nullptr);
   // NOTE: past this point the patch file is being rewritten; a failing read of
@@ -381,20 +419,19 @@ bool sort_by_runs(FileStream* file, RecordIndex count, RecordIndex memory_record
 
 void sort_patches(FileStream* file, RecordIndex count, RecordIndex memory_records) {
   memory_records = std::clamp<RecordIndex>(memory_records, 2, RecordIndex{1} << 31);  // places fit 32 bits
+  // Flushed, the file holds the stream's bytes and the workers read it themselves.
+  const bool direct = count >= 2 && stream_flush(file) == 1;
   if (count >= 2 && count <= memory_records) {
-    std::vector<unsigned char> records(static_cast<std::size_t>(count) * rb);
-    std::vector<SortKey> keys;
-    std::vector<std::uint32_t> order;
-    if (read_records(file, 0, count, records.data()) && keys_of(records.data(), count, keys) &&
-        order_distinct(keys, order)) {
-      keys = {};
+    HeldRecords held;
+    if (sort_held(file, direct, 0, count, held)) {
+      held.keys.reset();
       stream_seek(file, 0);
-      write_in_order(records.data(), order, [&](const unsigned char* bytes, std::size_t size, std::size_t) {
+      write_in_order(held, static_cast<std::size_t>(count), [&](const unsigned char* bytes, std::size_t size, std::size_t) {
         return stream_write(file, bytes, size) == size;
       });
       return;
     }
-  } else if (count > memory_records && sort_by_runs(file, count, memory_records)) {
+  } else if (count > memory_records && sort_by_runs(file, direct, count, memory_records)) {
     return;
   }
   quicksort_patches(file, 0, count - 1);

@@ -19,6 +19,7 @@
 #include <surfkit/files/codec.h>
 #include "support/directory.h"
 #include "support/fixtures.h"
+#include <surfkit/platform/interrupt.h>
 #include <surfkit/platform/workers.h>
 
 namespace {
@@ -159,6 +160,23 @@ TEST_F(PatchSortTest, SameBytesAsTheQuicksort) {
       ASSERT_EQ(fast.size(), before.size());
       EXPECT_TRUE(fast == quick) << "the bytes differ from the quicksort's";
     }
+  }
+}
+
+// A drawing asked to stop does not cut the sort short: it rewrites the file in
+// place, and a file left half sorted or half rewritten would be painted wrong.
+TEST_F(PatchSortTest, DrawingStopLeavesTheFileSorted) {
+  const long big = runs_bound * 2 + 777;
+  for (long n : {runs_bound, big}) {
+    SCOPED_TRACE(n);
+    const Keys keys = random_keys(n, 14);
+    const Bytes before = file_of(keys);
+    surfkit::set_worker_threads(3);
+    surfkit::request_drawing_stop();
+    const Bytes fast = fast_sorted(before);
+    surfkit::clear_drawing_stop();
+    surfkit::set_worker_threads(1);
+    EXPECT_TRUE(fast == ascending(before, keys));
   }
 }
 

@@ -64,7 +64,8 @@ TEST_F(StreamTest, SequentialWriteReachesTheFile) {
 }
 
 // Random positioned reads and writes, many crossing page and cache boundaries and
-// some past the end (leaving a hole), some many pages long, against a model of the file.
+// some past the end (leaving a hole), some many pages long, against a model of the
+// file; now and then, once flushed, reads at an offset that leave the stream alone.
 TEST_F(StreamTest, PositionedReadWriteMatchesModel) {
   std::vector<unsigned char> model = pattern(200000, 2);
   write_file("rw.bin", model);
@@ -73,7 +74,16 @@ TEST_F(StreamTest, PositionedReadWriteMatchesModel) {
   std::mt19937 rng(3);
   for (int op = 0; op < 4000; ++op) {
     const std::int64_t at = static_cast<std::int64_t>(rng() % (model.size() + 3000));
-    const std::size_t n = 1 + rng() % (op % 10 == 0 ? 60000 : 100);  // long ones read past the held pages
+    // Long ones pass the held pages; some longer than the cache go straight to the file.
+    const std::size_t n = 1 + rng() % (op % 20 == 0 ? 3 * surfkit::stream_buffer_bytes : op % 10 == 0 ? 60000 : 100);
+    if (op % 50 == 0) {
+      ASSERT_EQ(surfkit::stream_flush(s), 1);
+      std::vector<unsigned char> got(n, 0xAA);
+      const std::size_t expect_n =
+          at >= static_cast<std::int64_t>(model.size()) ? 0 : std::min<std::size_t>(n, model.size() - at);
+      ASSERT_EQ(surfkit::stream_read_at(s, at, got.data(), n), expect_n) << "op " << op;
+      ASSERT_TRUE(std::equal(got.begin(), got.begin() + expect_n, model.begin() + at)) << "op " << op;
+    }
     ASSERT_EQ(surfkit::stream_seek(s, at), 1);
     if (rng() % 2) {
       const std::vector<unsigned char> bytes = pattern(n, static_cast<unsigned>(op));
