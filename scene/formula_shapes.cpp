@@ -116,13 +116,13 @@ template <int Constant, int Place>
 
 // One step on a stack whose depth is known when compiled: s[i] with constant
 // indices becomes registers, as the named temporaries of a C++ expression do.
-template <Step S, int Depth, int Left, int Right>
+template <Step S, int Depth, int Left, int Right, Memo M>
 [[gnu::always_inline]] inline void run_step(Real* s, const FormulaOp* code, std::size_t i, Real u, Real v) {
   constexpr int effect = formula_stack_effect(S.code);
   if constexpr (S.code == FormulaCode::constant) {
     // loaded where used
   } else if constexpr (effect == 1) {
-    s[Depth] = leaf_value(S.code, code[i], u, v, S.x, S.y);
+    s[Depth] = leaf_value<M>(S.code, code[i], u, v, S.x, S.y);
   } else if constexpr (effect == -1) {
     const Real right = operand<Right, Depth - 1>(s, code);
     const Real left = operand<Left, Depth - 2>(s, code);
@@ -132,7 +132,8 @@ template <Step S, int Depth, int Left, int Right>
     else if constexpr (S.code == FormulaCode::divide) s[Depth - 2] = left / right;
     else s[Depth - 2] = formula_binary(S.code, left, right);
   } else {
-    s[Depth - 1] = on_top(S.code, S.leaf, code[i], [&] { return operand<Left, Depth - 1>(s, code); }, u, v, S.x, S.y);
+    s[Depth - 1] =
+        on_top<M>(S.code, S.leaf, code[i], [&] { return operand<Left, Depth - 1>(s, code); }, u, v, S.x, S.y);
   }
 }
 
@@ -140,12 +141,13 @@ template <auto Steps>
 struct Shape {
   static constexpr std::size_t length = Steps.size();
   static constexpr Plan<length> plan = plan_of(Steps);
+  static constexpr Memo memo = length == 1 ? Memo::each : Memo::shared;
   static_assert(plan.before[0] == 0 && plan.most >= 1, "a shape starts by pushing");
 
   static Real run(Real u, Real v, const FormulaOp* code) {
     Real s[plan.most];
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-      (run_step<Steps[I], plan.before[I], plan.left[I], plan.right[I]>(s, code, I, u, v), ...);
+      (run_step<Steps[I], plan.before[I], plan.left[I], plan.right[I], memo>(s, code, I, u, v), ...);
     }(std::make_index_sequence<length>());
     return operand<plan.result, 0>(s, code);
   }
