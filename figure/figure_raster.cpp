@@ -40,7 +40,7 @@ constexpr double coordinate_limit = 131072;
 constexpr double line_depth_slack = 0.005;
 constexpr float empty_depth = -1;
 constexpr int srgb_table_size = 16384;
-// Pixels a stroke's band is widened by, beyond its reach, before the exact test.
+// Pixels a stroke's reach is widened by before the exact test.
 constexpr double stroke_band_margin = 0.01;
 // Set-up chunks at most: each keeps a bin start for every tile.
 constexpr int set_up_chunk_limit = 32;
@@ -544,16 +544,18 @@ void draw_strokes(const Frame& f, int tx0, int ty0, int tw, int th, const std::v
     int bx0 = tw, by0 = th, bx1 = -1, by1 = -1;
     for (; k < list.size() && f.segments[static_cast<std::size_t>(list[k])].stroke == stroke_index; ++k) {
       const Segment& s = f.segments[static_cast<std::size_t>(list[k])];
-      const double reach = stroke.half_width + 1;
-      const int x0 = std::max(0, static_cast<int>(std::floor(std::min(s.x0, s.x1) - reach)) - tx0);
-      const int y0 = std::max(0, static_cast<int>(std::floor(std::min(s.y0, s.y1) - reach)) - ty0);
-      const int x1 = std::min(tw - 1, static_cast<int>(std::floor(std::max(s.x0, s.x1) + reach)) - tx0);
-      const int y1 = std::min(th - 1, static_cast<int>(std::floor(std::max(s.y0, s.y1) + reach)) - ty0);
+      // A pixel shows the stroke where its centre lies nearer the segment
+      // than half the width and half a pixel. The pixels whose centres lie
+      // within that reach of the segment's box, then of its line and ends (by
+      // a test without a division or root), widened by far more than the
+      // rounding of either, take the exact test.
+      const double reach = stroke.half_width + 0.5 + stroke_band_margin;
+      const int x0 = std::max(0, static_cast<int>(std::ceil(std::min(s.x0, s.x1) - reach - 0.5)) - tx0);
+      const int y0 = std::max(0, static_cast<int>(std::ceil(std::min(s.y0, s.y1) - reach - 0.5)) - ty0);
+      const int x1 = std::min(tw - 1, static_cast<int>(std::floor(std::max(s.x0, s.x1) + reach - 0.5)) - tx0);
+      const int y1 = std::min(th - 1, static_cast<int>(std::floor(std::max(s.y0, s.y1) + reach - 0.5)) - ty0);
       const double dx = s.x1 - s.x0, dy = s.y1 - s.y0, len2 = dx * dx + dy * dy;
-      // Pixels past the stroke's reach from the segment's line, or past its
-      // ends, show nothing of it: a test without a division or root, wider
-      // than the reach by far more than the rounding of either, comes first.
-      const double band = (stroke.half_width + 0.5 + stroke_band_margin) * std::sqrt(len2), band2 = band * band;
+      const double band = reach * std::sqrt(len2), band2 = band * band;
       for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
           const double cx = tx0 + x + 0.5, cy = ty0 + y + 0.5;
