@@ -132,11 +132,22 @@ double nearness_scale(double w_min, double w_max) { return w_max > w_min ? 0.9 /
 // [0.05, 0.95] over the model's range it keeps float's precision.
 double nearness(const Frame& f, double depth) { return 0.05 + (1 / depth - f.w_min) * f.nearness_k; }
 
+// Floor and ceiling of values well inside int's range (coordinates are held
+// within coordinate_limit): a conversion, without a call into libm.
+int floor_int(double v) {
+  const int i = static_cast<int>(v);
+  return i - (v < i);
+}
+int ceil_int(double v) {
+  const int i = static_cast<int>(v);
+  return i + (v > i);
+}
+
 void bin(const Frame& f, ChunkBins& bins, int index, double x0, double y0, double x1, double y1) {
-  const int tx0 = std::max(0, static_cast<int>(std::floor(x0)) / tile_size);
-  const int ty0 = std::max(0, static_cast<int>(std::floor(y0)) / tile_size);
-  const int tx1 = std::min(f.tiles_x - 1, static_cast<int>(std::floor(x1)) / tile_size);
-  const int ty1 = std::min(f.tiles_y - 1, static_cast<int>(std::floor(y1)) / tile_size);
+  const int tx0 = std::max(0, floor_int(x0) / tile_size);
+  const int ty0 = std::max(0, floor_int(y0) / tile_size);
+  const int tx1 = std::min(f.tiles_x - 1, floor_int(x1) / tile_size);
+  const int ty1 = std::min(f.tiles_y - 1, floor_int(y1) / tile_size);
   for (int ty = ty0; ty <= ty1; ++ty)
     for (int tx = tx0; tx <= tx1; ++tx) bins.pairs.emplace_back(ty * f.tiles_x + tx, index);
 }
@@ -531,8 +542,7 @@ double visible_share(const Frame& f, const TileWork& work, std::size_t pixel, do
   const std::size_t base = pixel * n;
   int shown = 0;
   const float limit = static_cast<float>(w + f.line_slack);
-  for (int s = 0; s < n; ++s)
-    if (work.depth[base + s] <= limit) ++shown;
+  for (int s = 0; s < n; ++s) shown += work.depth[base + s] <= limit;
   return static_cast<double>(shown) / n;
 }
 
@@ -550,10 +560,10 @@ void draw_strokes(const Frame& f, int tx0, int ty0, int tw, int th, const std::v
       // a test without a division or root), widened by far more than the
       // rounding of either, take the exact test.
       const double reach = stroke.half_width + 0.5 + stroke_band_margin;
-      const int x0 = std::max(0, static_cast<int>(std::ceil(std::min(s.x0, s.x1) - reach - 0.5)) - tx0);
-      const int y0 = std::max(0, static_cast<int>(std::ceil(std::min(s.y0, s.y1) - reach - 0.5)) - ty0);
-      const int x1 = std::min(tw - 1, static_cast<int>(std::floor(std::max(s.x0, s.x1) + reach - 0.5)) - tx0);
-      const int y1 = std::min(th - 1, static_cast<int>(std::floor(std::max(s.y0, s.y1) + reach - 0.5)) - ty0);
+      const int x0 = std::max(0, ceil_int(std::min(s.x0, s.x1) - reach - 0.5) - tx0);
+      const int y0 = std::max(0, ceil_int(std::min(s.y0, s.y1) - reach - 0.5) - ty0);
+      const int x1 = std::min(tw - 1, floor_int(std::max(s.x0, s.x1) + reach - 0.5) - tx0);
+      const int y1 = std::min(th - 1, floor_int(std::max(s.y0, s.y1) + reach - 0.5) - ty0);
       const double dx = s.x1 - s.x0, dy = s.y1 - s.y0, len2 = dx * dx + dy * dy;
       const double band = reach * std::sqrt(len2), band2 = band * band;
       for (int y = y0; y <= y1; ++y)
