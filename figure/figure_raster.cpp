@@ -450,15 +450,20 @@ void draw_triangles(const Frame& f, int tx0, int ty0, int tw, int th, const std:
         // pixel and surface, so layered surfaces show through each other.
         const int turn = opaque ? 0 : static_cast<int>((static_cast<unsigned>(px) * 7u + static_cast<unsigned>(py) * 11u +
                                                         static_cast<unsigned>(t.surface) * 5u) % static_cast<unsigned>(n));
+        auto deposit = [&](int s) {
+          const float depth = static_cast<float>(w_pixel + depth_offset[s]);
+          if (depth > w.depth[base + s]) {
+            w.depth[base + s] = depth;
+            w.owner[base + s] = index;
+          }
+        };
         auto fill = [&](auto inside) {
-          for (int s = 0; s < n; ++s) {
-            if (!inside(s)) continue;
-            if (!opaque && (s + turn) % n >= t.cover) continue;
-            const float depth = static_cast<float>(w_pixel + depth_offset[s]);
-            if (depth > w.depth[base + s]) {
-              w.depth[base + s] = depth;
-              w.owner[base + s] = index;
-            }
+          if (opaque) {
+            for (int s = 0; s < n; ++s)
+              if (inside(s)) deposit(s);
+          } else {
+            for (int s = 0; s < n; ++s)
+              if (inside(s) && (s + turn) % n < t.cover) deposit(s);
           }
         };
         if (px >= in0 && px <= in1) {
