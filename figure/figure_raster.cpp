@@ -584,8 +584,10 @@ void draw_strokes(const Frame& f, int tx0, int ty0, int tw, int th, const std::v
           double alpha = std::clamp(stroke.half_width + 0.5 - d, 0.0, 1.0) * stroke.alpha_width;
           if (alpha <= 0) continue;
           const std::size_t pixel = static_cast<std::size_t>(y) * tile_size + x;
-          if (stroke.hidden) alpha *= visible_share(f, w, pixel, s.w0 + t * (s.w1 - s.w0));
           float& cov = w.coverage[pixel];
+          // Hidden in part, it shows no more than alpha: where the pixel has
+          // that much of the stroke already, its samples need no look.
+          if (stroke.hidden && alpha > cov) alpha *= visible_share(f, w, pixel, s.w0 + t * (s.w1 - s.w0));
           if (alpha > cov) cov = static_cast<float>(alpha);
           bx0 = std::min(bx0, x), by0 = std::min(by0, y), bx1 = std::max(bx1, x), by1 = std::max(by1, y);
         }
