@@ -56,18 +56,31 @@ struct BandItem {
   std::uint32_t i;  // its place in the block
 };
 
+// An array left uninitialised: its pages are first touched by the threads that
+// fill it rather than zeroed on the drawing thread (5 ms of a 200-step picture).
+template <class T>
+class Unset {
+ public:
+  void resize(std::size_t n) { p_.reset(new T[n]); }
+  T& operator[](std::size_t i) const { return p_[i]; }
+  T* data() const { return p_.get(); }
+
+ private:
+  std::unique_ptr<T[]> p_;
+};
+
 struct Block {
-  std::vector<unsigned char> bytes;   // the block's records, as in the file
+  Unset<unsigned char> bytes;         // the block's records, as in the file
   int held = 0;                       // records in the block; item i is the block's record held - 1 - i
   int room = 0;                       // records it may hold
-  std::vector<PaintItem> items;
-  std::vector<unsigned char> paints;  // whether item i paints
-  std::vector<unsigned char> pending; // item i's depths are taken in order on the drawing thread
-  std::vector<QuadDepth> quads;       // item i's depths, with a target
+  Unset<PaintItem> items;
+  Unset<unsigned char> paints;        // whether item i paints
+  Unset<unsigned char> pending;       // item i's depths are taken in order on the drawing thread
+  Unset<QuadDepth> quads;             // item i's depths, with a target
   std::vector<std::vector<BandItem>> reach;       // chunk c, band b: items of c reaching b, in order
   std::vector<std::vector<std::uint32_t>> wide;   // chunk c: its items painted alone, in order
   std::vector<std::uint32_t> alone;               // every item painted alone, in order
-  std::vector<unsigned char> banded;              // item i reaches a band
+  Unset<unsigned char> banded;                    // item i reaches a band
   std::vector<unsigned char> after_bands;         // alone item s follows band items since alone item s - 1
   std::size_t segments = 0;                       // loops the bands take: 1 + alone items after band items
   std::vector<std::pair<int, std::size_t>> painted_to;  // band b: the chunk and place in reach it paints next
