@@ -6,9 +6,13 @@
 #include <surfkit/platform/graphics.h>
 #include <surfkit/platform/workers.h>
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace surfkit {
 
@@ -76,20 +80,33 @@ Status animate_scene(const AnimationSource& source, const AnimateOptions& option
   setup.dither = options.dither;
   setup.threads = threads;
   setup.out = out;
-  Status status;
-  std::unique_ptr<FrameEncoder> encoder = make_encoder(format, setup, status);
-  if (encoder) {
-    int done = 0;
-    const FrameUse use = [&](AnimationFrame& frame) {
-      Status s = encoder->add(frame);
-      if (s && options.progress) options.progress(++done, frames, options.progress_context);
-      return s;
-    };
-    status = figure ? draw_figure_frames(source, base, threads, frames_ahead_per_worker, options, use)
-                    : screen.run(frames_ahead_per_worker * workers, options, use);
-    if (status) status = encoder->finish();
-    encoder.reset();
+  // The encoder starts (FFmpeg's libraries load, x264 sets up) while the
+  // first frames are drawn; the first frame waits for it. It takes no signal,
+  // nor do the threads it starts: SIGINT and SIGTERM reach the thread that stops the run.
+  Status status, encoder_status;
+  std::unique_ptr<FrameEncoder> encoder;
+  std::thread starting;
+  {
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    starting = std::thread([&] { encoder = make_encoder(format, setup, encoder_status); });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
+  int done = 0;
+  const FrameUse use = [&](AnimationFrame& frame) {
+    if (starting.joinable()) starting.join();
+    if (!encoder) return encoder_status;
+    Status s = encoder->add(frame);
+    if (s && options.progress) options.progress(++done, frames, options.progress_context);
+    return s;
+  };
+  status = figure ? draw_figure_frames(source, base, threads, frames_ahead_per_worker, options, use)
+                  : screen.run(frames_ahead_per_worker * workers, options, use);
+  if (starting.joinable()) starting.join();
+  if (status && !encoder) status = encoder_status;
+  if (status) status = encoder->finish();
+  encoder.reset();
   if (status && options.stop && options.stop(options.stop_context)) status = Status::failure("stopped");
   if (!status) {
     safe_save_abort(save);

@@ -20,20 +20,30 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 unset DISPLAY WAYLAND_DISPLAY
 
-# The medians of $runs runs of the command: wall seconds, CPU seconds (user and
-# system, its drawing processes included) and peak resident KB (of the largest
-# process), on one line.
+# The medians of $runs runs of the command: wall seconds (to the microsecond:
+# a lone render takes a few hundredths), CPU seconds (user and system, its
+# drawing processes included) and peak resident KB (of the largest process),
+# on one line.
 median() {
-  for i in $(seq "$runs"); do
-    /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$@" >/dev/null 2>&1 ||
-      { echo "run_animate_bench.sh: failed: $*" >&2; echo "0 0 0 0" > "$work/time"; }
-    tail -1 "$work/time"
-  done > "$work/runs"
-  mid=$(( (runs + 1) / 2 ))
-  wall=$(cut -d' ' -f1 "$work/runs" | sort -n | sed -n "${mid}p")
-  cpu=$(awk '{ print $2 + $3 }' "$work/runs" | sort -n | sed -n "${mid}p")
-  kb=$(cut -d' ' -f4 "$work/runs" | sort -n | sed -n "${mid}p")
-  echo "$wall $cpu $kb"
+  /usr/bin/python3 - "$runs" "$@" <<'PY'
+import os, subprocess, sys, time
+runs, argv = int(sys.argv[1]), sys.argv[2:]
+walls, cpus, kbs = [], [], []
+for _ in range(runs):
+    start = time.perf_counter()
+    child = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        print("run_animate_bench.sh: failed: " + " ".join(argv), file=sys.stderr)
+        wall, usage = 0, None
+    walls.append(wall)
+    cpus.append(usage.ru_utime + usage.ru_stime if usage else 0)
+    kbs.append(usage.ru_maxrss if usage else 0)
+# The middle run of each when sorted, as the script always took.
+mid = (runs + 1) // 2 - 1
+print(f"{sorted(walls)[mid]:.6f} {sorted(cpus)[mid]:.6f} {sorted(kbs)[mid]}")
+PY
 }
 
 base() {  # what, "wall cpu kb"

@@ -39,6 +39,7 @@ struct SurfaceBuilder {
     if (nu > 1 && nv > 1) model.triangles.reserve(model.triangles.size() + 2 * static_cast<std::size_t>(nu - 1) * (nv - 1));
     std::vector<ProjectedVertex> projected(n);
     for (std::size_t k = 0; k < n; ++k) projector.project(grid.p[k], projected[k]);
+    shaded.assign(2 * n, {});
 
     for (int j = 0; j + 1 < nv; ++j)
       for (int i = 0; i + 1 < nu; ++i) {
@@ -51,6 +52,14 @@ struct SurfaceBuilder {
         for (const auto& t : pick) triangle(s, t, projected);
       }
   }
+
+  // A node's lit colour on one side, where its own normal holds: the same in
+  // each of the up to six triangles around it, so it is worked out once.
+  struct Shaded {
+    bool known = false;
+    float rgb[3];
+  };
+  std::vector<Shaded> shaded;  // node k's front at 2 k, back at 2 k + 1
 
   void triangle(const WorldSurface& s, const std::size_t (&t)[3], const std::vector<ProjectedVertex>& projected) {
     const FigureGrid& grid = s.grid;
@@ -71,11 +80,21 @@ struct SurfaceBuilder {
       const std::size_t node = t[k];
       D3 nrm = s.normal[node];
       // Node normals that disagree with the face, or are missing, give way to the face's.
-      if (dot3(nrm, face_n) <= 0) nrm = face_n;
+      const bool own = dot3(nrm, face_n) > 0;
+      if (!own) nrm = face_n;
       if (!is_front) nrm = scaled(nrm, -1);
       const D3& base = is_front ? s.front[node] : s.back[node];
       FigureVertex v = projected[node].vertex;
-      lighting.shade(base, nrm, projector.to_eye(grid.p[node]), v.rgb);
+      Shaded& memo = shaded[2 * node + (is_front ? 0 : 1)];
+      if (own && memo.known) {
+        for (int c = 0; c < 3; ++c) v.rgb[c] = memo.rgb[c];
+      } else {
+        lighting.shade(base, nrm, projector.to_eye(grid.p[node]), v.rgb);
+        if (own) {
+          memo.known = true;
+          for (int c = 0; c < 3; ++c) memo.rgb[c] = v.rgb[c];
+        }
+      }
       out.v[k] = v;
     }
     model.triangles.push_back(out);
@@ -91,7 +110,7 @@ Status build_layer(const Scene& scene, int layer_index, const WorldLayer& world,
   if (layer.kind != LayerKind::shaded) return curves.layer(layer, layer_index, world);
   if (!world.status) return world.status;
   for (const WorldSurface& s : world.surfaces) {
-    SurfaceBuilder builder{projector, lighting, part, layer_index};
+    SurfaceBuilder builder{projector, lighting, part, layer_index, {}};
     builder.build(s);
     if (s.style.mesh) curves.mesh(s.grid, s.style, layer_index);
   }

@@ -10,10 +10,13 @@
 #include <surfkit/figure/figure.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <barrier>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -37,6 +40,8 @@ constexpr double coordinate_limit = 131072;
 constexpr double line_depth_slack = 0.005;
 constexpr float empty_depth = -1;
 constexpr int srgb_table_size = 16384;
+// Pixels a stroke's band is widened by, beyond its reach, before the exact test.
+constexpr double stroke_band_margin = 0.01;
 // Set-up chunks at most: each keeps a bin start for every tile.
 constexpr int set_up_chunk_limit = 32;
 
@@ -118,7 +123,7 @@ struct Frame {
   std::vector<ChunkBins> triangle_bins, segment_bins;
   double w_min = 0, nearness_k = 1;
   double line_slack = 0;  // nearness
-  std::vector<std::uint8_t> srgb_table;
+  const std::uint8_t* srgb = nullptr;  // srgb_table()
 };
 
 double nearness_scale(double w_min, double w_max) { return w_max > w_min ? 0.9 / (w_max - w_min) : 1; }
@@ -166,6 +171,18 @@ struct DepthFold {
   }
 };
 
+// 8-bit sRGB of linear light k / srgb_table_size: the same for every frame,
+// made once and never changed.
+const std::array<std::uint8_t, srgb_table_size + 1>& srgb_table() {
+  static const std::array<std::uint8_t, srgb_table_size + 1> table = [] {
+    std::array<std::uint8_t, srgb_table_size + 1> t;
+    for (std::size_t k = 0; k < t.size(); ++k)
+      t[k] = static_cast<std::uint8_t>(std::lround(255.0 * linear_to_srgb(static_cast<float>(k) / srgb_table_size)));
+    return t;
+  }();
+  return table;
+}
+
 // What needs no vertex: sizes, sample pattern, colours, strokes, segment numbering.
 void set_up_frame(const FigureModel& model, Frame& f, int chunks) {
   f.width = model.width;
@@ -191,7 +208,7 @@ void set_up_frame(const FigureModel& model, Frame& f, int chunks) {
   }
   f.line_segments.push_back(segments);
   for (const FigurePoint& p : model.points) add_stroke(p.rgb, 2 * p.radius_px, p.hidden);
-  f.srgb_table.resize(srgb_table_size + 1);
+  f.srgb = srgb_table().data();
   f.triangles.reset(new Triangle[model.triangles.size()]);
   f.segment_count = static_cast<std::size_t>(segments) + model.points.size();
   f.segments.reset(new Segment[f.segment_count]);
@@ -230,15 +247,30 @@ void set_up_depths(const FigureModel& model, Frame& f, const DepthFold& fold) {
   f.line_slack = line_depth_slack * diag / (mid * mid) * k;
 }
 
-void set_up_srgb_chunk(Frame& f, int chunk, int chunks) {
-  const auto [k0, k1] = chunk_range(f.srgb_table.size(), chunk, chunks);
-  for (std::size_t k = k0; k < k1; ++k)
-    f.srgb_table[k] = static_cast<std::uint8_t>(
-        std::lround(255.0 * linear_to_srgb(static_cast<float>(k) / srgb_table_size)));
-}
+// srgb_to_linear of the channels seen lately: a vertex's colour comes again in
+// each triangle around it.
+class LinearCache {
+ public:
+  LinearCache() {
+    std::fill(std::begin(key_), std::end(key_), empty);
+    std::fill(std::begin(value_), std::end(value_), srgb_to_linear(std::bit_cast<float>(empty)));
+  }
+  float operator()(float c) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(c);
+    const std::size_t slot = (bits * 2654435761u) >> (32 - slot_bits);
+    if (key_[slot] != bits) key_[slot] = bits, value_[slot] = srgb_to_linear(c);
+    return value_[slot];
+  }
+
+ private:
+  static constexpr int slot_bits = 12;
+  static constexpr std::uint32_t empty = 0xffffffff;  // a NaN, whose value the slots start with
+  std::uint32_t key_[1 << slot_bits];
+  float value_[1 << slot_bits];
+};
 
 // Whether t is drawn; if so r is its set-up.
-bool set_up_triangle(const Frame& f, const FigureTriangle& t, Triangle& r) {
+bool set_up_triangle(const Frame& f, const FigureTriangle& t, Triangle& r, LinearCache& linear) {
   std::int64_t x[3], y[3];
   for (int i = 0; i < 3; ++i) {
     const FigureVertex& v = t.v[i];
@@ -271,7 +303,7 @@ bool set_up_triangle(const Frame& f, const FigureTriangle& t, Triangle& r) {
     px[i] = static_cast<double>(x[i]) / sub_unit;
     py[i] = static_cast<double>(y[i]) / sub_unit;
     pw[i] = nearness(f, t.v[order[i]].depth);
-    for (int c = 0; c < 3; ++c) r.lin[i][c] = srgb_to_linear(t.v[order[i]].rgb[c]);
+    for (int c = 0; c < 3; ++c) r.lin[i][c] = linear(t.v[order[i]].rgb[c]);
   }
   const double d = (px[1] - px[0]) * (py[2] - py[0]) - (py[1] - py[0]) * (px[2] - px[0]);
   r.wx = ((pw[1] - pw[0]) * (py[2] - py[0]) - (py[1] - py[0]) * (pw[2] - pw[0])) / d;
@@ -293,9 +325,10 @@ bool set_up_triangle(const Frame& f, const FigureTriangle& t, Triangle& r) {
 void set_up_triangle_chunk(const FigureModel& model, Frame& f, int chunk, int chunks) {
   ChunkBins& bins = f.triangle_bins[static_cast<std::size_t>(chunk)];
   const auto [t0, t1] = chunk_range(model.triangles.size(), chunk, chunks);
+  LinearCache linear;
   for (std::size_t i = t0; i < t1; ++i) {
     Triangle& r = f.triangles[i];
-    if (set_up_triangle(f, model.triangles[i], r)) bin(f, bins, static_cast<int>(i), r.x0, r.y0, r.x1 + 0.5, r.y1 + 0.5);
+    if (set_up_triangle(f, model.triangles[i], r, linear)) bin(f, bins, static_cast<int>(i), r.x0, r.y0, r.x1 + 0.5, r.y1 + 0.5);
   }
   finish_bins(f, bins);
 }
@@ -349,6 +382,21 @@ struct TileWork {
   std::vector<int> triangles, segments;  // the tile's lists
 };
 
+// Floor and ceiling of p / q for q > 0.
+std::int64_t floor_div(std::int64_t p, std::int64_t q) { return p >= 0 ? p / q : -((-p + q - 1) / q); }
+std::int64_t ceil_div(std::int64_t p, std::int64_t q) { return -floor_div(-p, q); }
+
+// Narrows [lo, hi] to the pixels px with step * px + at >= 0.
+void clip_span(std::int64_t step, std::int64_t at, int& lo, int& hi) {
+  if (step > 0) {
+    lo = static_cast<int>(std::max<std::int64_t>(lo, ceil_div(-at, step)));
+  } else if (step < 0) {
+    hi = static_cast<int>(std::min<std::int64_t>(hi, floor_div(at, -step)));
+  } else if (at < 0) {
+    hi = lo - 1;
+  }
+}
+
 void draw_triangles(const Frame& f, int tx0, int ty0, int tw, int th, const std::vector<int>& list, TileWork& w) {
   const int n = f.pattern.count;
   std::int64_t offset[3][figure_samples_limit];
@@ -367,35 +415,61 @@ void draw_triangles(const Frame& f, int tx0, int ty0, int tw, int th, const std:
         hi[e] = std::max(hi[e], offset[e][s]);
       }
     }
+    // sub_unit is a power of two: its reciprocal scales exactly as dividing would.
     for (int s = 0; s < n; ++s)
-      depth_offset[s] = (t.wx * f.pattern.ox[s] + t.wy * f.pattern.oy[s]) / static_cast<double>(sub_unit);
+      depth_offset[s] = (t.wx * f.pattern.ox[s] + t.wy * f.pattern.oy[s]) * (1 / static_cast<double>(sub_unit));
     const bool opaque = t.cover >= n;
     for (int py = y0; py <= y1; ++py) {
-      for (int px = x0; px <= x1; ++px) {
-        std::int64_t edge[3];
-        bool outside = false, all_in = true;
-        for (int e = 0; e < 3; ++e) {
-          edge[e] = t.a[e] * (px * sub_unit) + t.b[e] * (py * sub_unit) + t.c[e];
-          if (edge[e] + hi[e] < 0) outside = true;
-          if (edge[e] + lo[e] < 0) all_in = false;
-        }
-        if (outside) continue;
+      // The row's pixels some sample may lie inside, and within them those
+      // all samples lie inside, from the edges at the row (exact integers).
+      std::int64_t row[3];
+      int px0 = x0, px1 = x1;
+      for (int e = 0; e < 3; ++e) {
+        row[e] = t.b[e] * (py * sub_unit) + t.c[e];
+        clip_span(t.a[e] * sub_unit, row[e] + hi[e], px0, px1);
+      }
+      if (px0 > px1) continue;
+      int in0 = px0, in1 = px1;
+      for (int e = 0; e < 3; ++e) clip_span(t.a[e] * sub_unit, row[e] + lo[e], in0, in1);
+      const std::size_t row_base = static_cast<std::size_t>(py - ty0) * tile_size;
+      for (int px = px0; px <= px1; ++px) {
         const double w_pixel = t.w0 + t.wx * px + t.wy * py;
-        const std::size_t base = (static_cast<std::size_t>(py - ty0) * tile_size + (px - tx0)) * n;
+        const std::size_t base = (row_base + (px - tx0)) * n;
         // Which samples the opacity lets it cover: a turn of the pattern by
         // pixel and surface, so layered surfaces show through each other.
         const int turn = opaque ? 0 : static_cast<int>((static_cast<unsigned>(px) * 7u + static_cast<unsigned>(py) * 11u +
                                                         static_cast<unsigned>(t.surface) * 5u) % static_cast<unsigned>(n));
-        for (int s = 0; s < n; ++s) {
-          if (!all_in && (edge[0] + offset[0][s] < 0 || edge[1] + offset[1][s] < 0 || edge[2] + offset[2][s] < 0))
-            continue;
-          if (!opaque && (s + turn) % n >= t.cover) continue;
-          const float depth = static_cast<float>(w_pixel + depth_offset[s]);
-          if (depth > w.depth[base + s]) {
-            w.depth[base + s] = depth;
-            w.owner[base + s] = index;
+        auto fill = [&](auto inside) {
+          for (int s = 0; s < n; ++s) {
+            if (!inside(s)) continue;
+            if (!opaque && (s + turn) % n >= t.cover) continue;
+            const float depth = static_cast<float>(w_pixel + depth_offset[s]);
+            if (depth > w.depth[base + s]) {
+              w.depth[base + s] = depth;
+              w.owner[base + s] = index;
+            }
           }
+        };
+        if (px >= in0 && px <= in1) {
+          fill([](int) { return true; });
+          continue;
         }
+        // Only the edges that cross the pixel's samples are tested: mostly one.
+        std::int64_t edge[3];
+        const std::int64_t* off[3];
+        int cut = 0;
+        for (int e = 0; e < 3; ++e) {
+          const std::int64_t value = t.a[e] * (px * sub_unit) + row[e];
+          if (value + lo[e] < 0) edge[cut] = value, off[cut++] = offset[e];
+        }
+        if (cut == 0)  // as the span says, never
+          fill([](int) { return true; });
+        else if (cut == 1)
+          fill([&](int s) { return edge[0] + off[0][s] >= 0; });
+        else if (cut == 2)
+          fill([&](int s) { return edge[0] + off[0][s] >= 0 && edge[1] + off[1][s] >= 0; });
+        else
+          fill([&](int s) { return edge[0] + off[0][s] >= 0 && edge[1] + off[1][s] >= 0 && edge[2] + off[2][s] >= 0; });
       }
     }
   }
@@ -417,7 +491,8 @@ void resolve(const Frame& f, int tx0, int ty0, int tw, int th, TileWork& w) {
         for (int c = 0; c < 3; ++c) w.color[pixel * 3 + c] = f.background[c];
         continue;
       }
-      for (int s = 0; s < n; ++s) {
+      if (same == n) ids[0] = first, counts[0] = n, distinct = 1;
+      for (int s = same == n ? n : 0; s < n; ++s) {
         const int id = w.owner[base + s];
         if (id < 0) {
           ++empty;
@@ -475,10 +550,17 @@ void draw_strokes(const Frame& f, int tx0, int ty0, int tw, int th, const std::v
       const int x1 = std::min(tw - 1, static_cast<int>(std::floor(std::max(s.x0, s.x1) + reach)) - tx0);
       const int y1 = std::min(th - 1, static_cast<int>(std::floor(std::max(s.y0, s.y1) + reach)) - ty0);
       const double dx = s.x1 - s.x0, dy = s.y1 - s.y0, len2 = dx * dx + dy * dy;
+      // Pixels past the stroke's reach from the segment's line, or past its
+      // ends, show nothing of it: a test without a division or root, wider
+      // than the reach by far more than the rounding of either, comes first.
+      const double band = (stroke.half_width + 0.5 + stroke_band_margin) * std::sqrt(len2), band2 = band * band;
       for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
           const double cx = tx0 + x + 0.5, cy = ty0 + y + 0.5;
-          double t = len2 > 0 ? ((cx - s.x0) * dx + (cy - s.y0) * dy) / len2 : 0;
+          const double ax = cx - s.x0, ay = cy - s.y0, along = ax * dx + ay * dy, across = ax * dy - ay * dx;
+          // Outside the band, or past either end by more than the reach.
+          if (across * across > band2 || along < -band || along > len2 + band) continue;
+          double t = len2 > 0 ? along / len2 : 0;
           t = std::clamp(t, 0.0, 1.0);
           const double ex = s.x0 + t * dx - cx, ey = s.y0 + t * dy - cy;
           const double d = std::sqrt(ex * ex + ey * ey);
@@ -527,7 +609,7 @@ void draw_tile(const Frame& f, int tile, TileWork& w, RgbImage& out) {
     for (int x = 0; x < tw; ++x)
       for (int c = 0; c < 3; ++c) {
         const float v = std::clamp(w.color[(static_cast<std::size_t>(y) * tile_size + x) * 3 + c], 0.0f, 1.0f);
-        row[x * 3 + c] = f.srgb_table[static_cast<std::size_t>(v * srgb_table_size + 0.5f)];
+        row[x * 3 + c] = f.srgb[static_cast<std::size_t>(v * srgb_table_size + 0.5f)];
       }
   }
 }
@@ -555,12 +637,7 @@ Status rasterize_figure(const FigureModel& model, int threads, RgbImage& out, st
   std::barrier set_up_done(count);
   std::atomic<int> next_fold{0}, next_set_up{0}, next{0};
   auto run = [&] {
-    for (int k = next_fold++; k < 2 * chunks; k = next_fold++) {
-      if (k < chunks)
-        folds[static_cast<std::size_t>(k)] = fold_chunk(model, k, chunks);
-      else
-        set_up_srgb_chunk(f, k - chunks, chunks);
-    }
+    for (int k = next_fold++; k < chunks; k = next_fold++) folds[static_cast<std::size_t>(k)] = fold_chunk(model, k, chunks);
     folded.arrive_and_wait();
     for (int k = next_set_up++; k <= 2 * chunks; k = next_set_up++) {
       if (k == 0) {
