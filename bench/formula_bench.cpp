@@ -22,6 +22,7 @@
 #include <surfkit/platform/workers.h>
 #include <surfkit/render/renderers.h>
 #include <surfkit/scene/formula.h>
+#include <surfkit/view/projection.h>
 #include <surfkit/view/real_memo.h>
 #include <surfkit/view/view_state.h>
 #include <surfkit/wire/wireframe.h>
@@ -30,8 +31,18 @@ namespace {
 
 using namespace surfkit;
 
-// The torus formula below written in C++.
+// The longer formulas below written in C++.
 Real torus_x(Real u, Real v) { return (Real(2) + Real(0.75) * memo_cos(v)) * memo_cos(u); }
+Real ring_x(Real u, Real v) { return (Real(3) + memo_cos(v)) * memo_cos(u); }
+Real ring_y(Real u, Real v) { return (Real(3) + memo_cos(v)) * memo_sin(u); }
+Real ring_z(Real, Real v) { return memo_sin(v); }
+Real sphere_x(Real u, Real v) { return Real(3) * memo_sin(v) * memo_sin(u); }
+Real mobius_x(Real u, Real v) { return (Real(1) + Real(0.5) * v * memo_cos(Real(0.5) * u)) * memo_cos(u); }
+Real mobius_z(Real u, Real v) { return Real(0.5) * v * memo_sin(Real(0.5) * u); }
+Real saddle_z(Real u, Real v) { return (u * u - v * v) / Real(4); }
+Real klein_x(Real u, Real v) {
+  return (Real(3) + memo_cos(u / Real(2)) * memo_sin(v) - memo_sin(u / Real(2)) * memo_sin(Real(2) * v)) * memo_cos(u);
+}
 
 struct DemoFormula {
   const char* name;
@@ -43,8 +54,18 @@ const DemoFormula kFormulas[] = {
     {"cylinder_x", "3*cos(u)", twosurf::cylinder_x}, {"cylinder_y", "3*sin(u)", twosurf::cylinder_y},
     {"cylinder_z", "v", twosurf::cylinder_z},        {"helicoid_x", "v*cos(u)", twosurf::helicoid_x},
     {"helicoid_y", "v*sin(u)", twosurf::helicoid_y}, {"helicoid_z", "u", twosurf::helicoid_z},
-    // A torus, through the stack machine rather than one fused instruction.
+    // Longer formulas: the example scenes' (torus.toml, sphere.toml, mobius.toml,
+    // saddle.toml), run by functions made for their shapes, and a Klein bottle's,
+    // whose shape has none: the stack machine.
     {"torus_x", "(2 + 0.75*cos(v))*cos(u)", torus_x},
+    {"ring_x", "(3 + cos(v))*cos(u)", ring_x},
+    {"ring_y", "(3 + cos(v))*sin(u)", ring_y},
+    {"ring_z", "sin(v)", ring_z},
+    {"sphere_x", "3*sin(v)*sin(u)", sphere_x},
+    {"mobius_x", "(1 + 0.5*v*cos(0.5*u))*cos(u)", mobius_x},
+    {"mobius_z", "0.5*v*sin(0.5*u)", mobius_z},
+    {"saddle_z", "(u^2 - v^2)/4", saddle_z},
+    {"klein_x", "(3 + cos(u/2)*sin(v) - sin(u/2)*sin(2*v))*cos(u)", klein_x},
 };
 
 // 64 points over the demo's parameter square [-7, 7]^2.
@@ -148,6 +169,29 @@ void bm_scene(benchmark::State& state, int scene) {
   for (auto _ : state) draw_demo(set);
 }
 
+// torus.toml's surface at 200 steps (its camera, scale and style), shaded:
+// the compiled functions (0) or the bound ones of its formulas (1).
+void bm_torus_scene(benchmark::State& state, int bound) {
+  int ring = 0;  // the kFormulas row of ring_x, then ring_y and ring_z
+  while (std::string(kFormulas[ring].name) != "ring_x") ++ring;
+  SurfaceFn f[3];
+  for (int i = 0; i < 3; ++i) f[i] = bound ? bound_formula_function(ring + i) : kFormulas[ring + i].compiled;
+  set_window_allowed(false);
+  set_worker_threads(1);
+  for (auto _ : state) {
+    int driver = detect_driver, mode = 0;
+    initgraph(&driver, &mode, "");
+    view_state = ViewState{};
+    setup_camera();
+    view_state.screen_cx = 320;
+    view_state.screen_cy = 240;
+    view_state.scale = 45;
+    view_state.steps_u = view_state.steps_v = 200;
+    Box box;
+    render_surface(f[0], f[1], f[2], 0, Real(6.28), 0, Real(6.28), box, {15, 8, 14, 1, 9, 0, -1, 85}, "TORUS", 7);
+  }
+}
+
 const bool registered = [] {
   constexpr int rows = sizeof kFormulas / sizeof kFormulas[0];
   formulas.reserve(rows);
@@ -166,6 +210,9 @@ const bool registered = [] {
   benchmark::RegisterBenchmark("demo_scene/compiled_cpp", bm_scene, 0)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("demo_scene/formula_slots", bm_scene, 1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("demo_scene/bound_formula_functions", bm_scene, 2)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("torus_scene_200/compiled_cpp", bm_torus_scene, 0)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("torus_scene_200/bound_formula_functions", bm_torus_scene, 1)
+      ->Unit(benchmark::kMillisecond);
   char dir[] = "/tmp/surfkit-formula-bench-XXXXXX";
   if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
   return true;

@@ -1,7 +1,9 @@
-# The scene reader's TOML parser, toml++: the packaged shared library, or built
-# into the scene sources from its headers alone (SURFKIT_TOML_HEADER_ONLY, for
-# builds whose instrumentation must reach the parser: the sanitizers and fuzzing).
-option(SURFKIT_TOML_HEADER_ONLY "Build toml++ into the scene reader from its headers" OFF)
+# The scene reader's TOML parser, toml++: built into the scene sources from its
+# headers alone (SURFKIT_TOML_HEADER_ONLY, the default: one shared library fewer
+# to load at every start of a program, and the surfkit command can then carry
+# its own C++ library, tools/CMakeLists.txt; instrumentation reaches the parser
+# too), or the packaged shared library.
+option(SURFKIT_TOML_HEADER_ONLY "Build toml++ into the scene reader from its headers" ON)
 if(SURFKIT_TOML_HEADER_ONLY)
   find_path(SURFKIT_TOML_INCLUDE_DIR toml++/toml.h REQUIRED)
   target_include_directories(surfkit PRIVATE ${SURFKIT_TOML_INCLUDE_DIR})

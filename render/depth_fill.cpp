@@ -82,17 +82,22 @@ void put_row_depth(const FillContext& c, const FillDepth& f, int x, int y, const
     const int from = std::max(x, 0), to = std::min(x + count - 1, frame_width - 1);
     if (from > to) return;
     DepthBuffer& record = *f.target.record;
-    const std::size_t at = static_cast<std::size_t>(y) * frame_width;
-    double* const reach = record.reach.data() + at;
-    if (record.keep_depth) {
-      double* const depth = record.depth.data() + at;
-      for (int px = from; px <= to; ++px) {
-        const double d = std::clamp(row + f.a * (px - f.x0), f.lo, f.hi);
-        depth[px] = d;
-        reach[px] = d + f.slack;
+    // Tile by tile: within one, the row's reaches are adjacent.
+    for (int start = from; start <= to;) {
+      const int end = std::min(to, (start / reach_tile_width + 1) * reach_tile_width - 1);
+      ReachBits* const reach = record.reach.data() + reach_index(start, y);
+      if (record.keep_depth) {
+        double* const depth = record.depth.data() + static_cast<std::size_t>(y) * frame_width;
+        for (int px = start; px <= end; ++px) {
+          const double d = std::clamp(row + f.a * (px - f.x0), f.lo, f.hi);
+          depth[px] = d;
+          reach[px - start] = reach_bits(d + f.slack);
+        }
+      } else {
+        for (int px = start; px <= end; ++px)
+          reach[px - start] = reach_bits(std::clamp(row + f.a * (px - f.x0), f.lo, f.hi) + f.slack);
       }
-    } else {
-      for (int px = from; px <= to; ++px) reach[px] = std::clamp(row + f.a * (px - f.x0), f.lo, f.hi) + f.slack;
+      start = end + 1;
     }
     short& left = record.row_left[static_cast<std::size_t>(y)];
     short& right = record.row_right[static_cast<std::size_t>(y)];

@@ -33,12 +33,15 @@ struct PatchDepths {
 // Every record's depths, found again by its bytes once the sort has moved it.
 // Records with the same bytes take their depths in the order they were written.
 struct PatchDepthTable {
+  static constexpr std::uint32_t none = 0xffffffff;
   struct Entry {
     unsigned char bytes[patch_record_bytes];
     PatchDepths depths;
+    std::uint32_t next = none;  // the next entry written with the same bytes
   };
-  std::vector<Entry> entries;         // as written, then ordered by bytes
-  std::vector<std::uint32_t> taken;   // at a run of equal bytes' first entry: how many are taken
+  std::vector<Entry> entries;        // as written
+  std::vector<std::uint32_t> slots;  // hashed bytes: the first entry with them (none: empty), probed in turn
+  std::vector<std::uint32_t> taken;  // at the first entry with some bytes: the next one to take
 };
 // The most records whose depths are kept (80 bytes each in memory); a larger
 // picture, whose patches are mostly smaller than a pixel, lies flat at each
@@ -46,7 +49,7 @@ struct PatchDepthTable {
 constexpr RecordIndex patch_depth_table_limit = RecordIndex{1} << 21;
 void add_patch_depths(PatchDepthTable& table, const unsigned char (&bytes)[patch_record_bytes],
                       const PatchDepths& depths);
-// Orders the entries for finding; after the last add.
+// Makes the entries findable by their bytes; after the last add.
 void index_patch_depths(PatchDepthTable& table);
 // The next untaken depths of a record with these bytes; null when there are none.
 const PatchDepths* take_patch_depths(PatchDepthTable& table, const PatchRecord& record);
@@ -79,9 +82,11 @@ void draw_box_frame(const Box& box, const CornerDistances& distances, Word box_c
 // the file's size through its descriptor): styles[k - 1] for surface k, the
 // last style for any other number; shaded selects shade-level patterns. With
 // target every patch paints through it, its depths from the records' table
-// (indexed) or, without one, flat.
+// (indexed) or, without one, flat. first_hiding: what the sort found
+// (sort_patches), or first_hiding_unknown for the painter to search itself.
 void paint_patch_file(FileStream* file, const SurfaceStyle* styles, int style_count, bool shaded,
-                      PatchDepthTable* depths = nullptr, const DepthTarget* target = nullptr);
+                      PatchDepthTable* depths = nullptr, const DepthTarget* target = nullptr,
+                      RecordIndex first_hiding = first_hiding_unknown);
 
 // The whole shaded picture of its surfaces: patch file created, patches
 // written, sorted, named, framed and painted. box starts at the first surface's

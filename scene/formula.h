@@ -66,6 +66,11 @@ struct FormulaOp {
   Real value = 0;                    // c above
 };
 
+// A function written for one program shape: the code's values in the same
+// operations and order as the stack machine, its constants, variables and
+// functions read from code.
+using FormulaShapeFn = Real (*)(Real u, Real v, const FormulaOp* code);
+
 // A compiled formula: plain data that only evaluate_formula reads.
 struct Formula {
   // The instructions in order; the value left on the stack is the result.
@@ -73,6 +78,9 @@ struct Formula {
   std::vector<FormulaOp> code{FormulaOp{FormulaCode::constant, 0, 0, 0, FormulaCode::constant, nullptr,
                                         std::numeric_limits<Real>::quiet_NaN()}};
   int stack_size = 1;  // most values on the stack at once
+  // Set by compile_formula when a function is written for the code's shape:
+  // it runs the code in place of the stack machine. Null after changing code.
+  FormulaShapeFn shaped = nullptr;
   // A C++ function in place of code (native_formula): code is then empty.
   SurfaceFn native = nullptr;
 };

@@ -16,7 +16,7 @@
 #include <numbers>
 #include <system_error>
 
-#include <surfkit/scene/formula_local.h>
+#include <surfkit/scene/formula_steps.h>
 
 namespace surfkit {
 
@@ -70,26 +70,6 @@ bool is_function_leaf(FormulaCode code) {
          code == FormulaCode::variable_times_function;
 }
 
-// How many values an instruction adds to the stack.
-int stack_effect(FormulaCode code) {
-  switch (code) {
-    case FormulaCode::constant:
-    case FormulaCode::variable:
-    case FormulaCode::function_of_variable:
-    case FormulaCode::constant_times_function:
-    case FormulaCode::variable_times_function: return 1;
-    case FormulaCode::add:
-    case FormulaCode::subtract:
-    case FormulaCode::multiply:
-    case FormulaCode::divide:
-    case FormulaCode::power:
-    case FormulaCode::atan2:
-    case FormulaCode::min:
-    case FormulaCode::max: return -1;
-    default: return 0;
-  }
-}
-
 FormulaOp constant_op(Real value) {
   FormulaOp op;
   op.code = FormulaCode::constant;
@@ -119,6 +99,7 @@ class Compiler {
     }
     out.code = std::move(code_);
     out.stack_size = stack_size_;
+    out.shaped = find_formula_shape(out.code);
     return true;
   }
 
@@ -467,7 +448,7 @@ class Compiler {
     int depth = 0;
     stack_size_ = 0;
     for (const FormulaOp& op : code_) {
-      depth += stack_effect(op.code);
+      depth += formula_stack_effect(op.code);
       if (depth > stack_size_) stack_size_ = depth;
     }
     return stack_size_ <= kFormulaStackCapacity;

@@ -4,59 +4,17 @@
 #include <limits>
 #include <utility>
 
-#include <surfkit/scene/formula_local.h>
+#include <surfkit/scene/formula_steps.h>
 
 namespace surfkit {
 
 namespace {
 
-// f(x) for one of the language's functions. Sine and cosine, the commonest, are
-// called in place rather than through the pointer: inline, with their memo, they
-// cost a fraction of the call.
-[[gnu::always_inline]] inline Real call_function(Real (*f)(Real), Real x) {
-  if (f == memo_cos) return memo_call<library_cos>(cos_memo, x);
-  if (f == memo_sin) return memo_call<library_sin>(sin_memo, x);
-  return f(x);
-}
-
-// The value of an instruction that pushes one. u and v are picked by a
-// branch, not from an array: copying an 80-bit value through memory in pieces
-// stalls the store-to-load forwarding and cost more than the rest of the call.
-[[gnu::always_inline]] inline Real leaf_value(FormulaCode code, const FormulaOp& op, Real u, Real v) {
-  switch (code) {
-    case FormulaCode::variable: return op.variable ? v : u;
-    case FormulaCode::function_of_variable: return call_function(op.function, op.variable ? v : u);
-    case FormulaCode::constant_times_function: return op.value * call_function(op.function, op.variable ? v : u);
-    case FormulaCode::variable_times_function:
-      return (op.second_variable ? v : u) * call_function(op.function, op.variable ? v : u);
-    default: return op.value;
-  }
-}
 [[gnu::always_inline]] inline Real leaf_value(const FormulaOp& op, Real u, Real v) {
   return leaf_value(op.code, op, u, v);
 }
-
-// An instruction that neither pushes nor pops: the new top.
 [[gnu::always_inline]] inline Real on_top(const FormulaOp& op, Real top, Real u, Real v) {
-  switch (op.code) {
-    case FormulaCode::negate: return -top;
-    case FormulaCode::function: return call_function(op.function, top);
-    case FormulaCode::whole_power: return formula_whole_power(top, op.whole);
-    case FormulaCode::constant_times: return op.value * top;
-    case FormulaCode::add_constant: return top + op.value;
-    case FormulaCode::subtract_constant: return top - op.value;
-    case FormulaCode::multiply_constant: return top * op.value;
-    case FormulaCode::divide_constant: return top / op.value;
-    case FormulaCode::power_constant: return formula_pow(top, op.value);
-    case FormulaCode::add_variable: return top + (op.variable ? v : u);
-    case FormulaCode::subtract_variable: return top - (op.variable ? v : u);
-    case FormulaCode::multiply_variable: return top * (op.variable ? v : u);
-    case FormulaCode::divide_variable: return top / (op.variable ? v : u);
-    case FormulaCode::add_leaf: return top + leaf_value(op.leaf, op, u, v);
-    case FormulaCode::subtract_leaf: return top - leaf_value(op.leaf, op, u, v);
-    case FormulaCode::multiply_leaf: return top * leaf_value(op.leaf, op, u, v);
-    default: return top / leaf_value(op.leaf, op, u, v);  // divide_leaf
-  }
+  return on_top(op.code, op.leaf, op, [top] { return top; }, u, v);
 }
 
 // The stack machine. The top value lives in a local; the first instruction
@@ -115,8 +73,7 @@ constexpr int kSmallStack = 16;
   const FormulaOp* begin = formula.code.data();
   const FormulaOp* end = begin + formula.code.size();
   if (formula.stack_size == 1) {
-    switch (formula.code.size()) {
-      case 2: return run_flat<2>(begin, u, v);
+    switch (formula.code.size()) {  // two instructions always have a shape function
       case 3: return run_flat<3>(begin, u, v);
       case 4: return run_flat<4>(begin, u, v);
       case 5: return run_flat<5>(begin, u, v);
@@ -128,24 +85,30 @@ constexpr int kSmallStack = 16;
   return run<kFormulaStackCapacity>(begin, end, u, v);
 }
 
-// One instruction is the whole formula for the common shapes (u, 3*cos(u),
-// v*cos(u)): evaluated here without entering the stack machine.
+// A formula of a common shape (any of one or two instructions, the example
+// scenes' longer ones) runs by the function written for it; any other by the
+// stack machine, or in place when it is one instruction (a formula whose
+// shape function was cleared).
 inline Real evaluate(const Formula& formula, Real u, Real v) {
+  if (formula.shaped) return formula.shaped(u, v, formula.code.data());  // a jump, u and v left in place
   if (formula.code.size() == 1) return leaf_value(formula.code.front(), u, v);
   return run_program(formula, u, v);
 }
 
 // ---- Slots --------------------------------------------------------------------
 // A slot holds a copy of a one-instruction formula, so its function reaches
-// the instruction with one load less than through the Formula and its vector.
+// the instruction with one load less than through the Formula and its vector;
+// likewise a longer formula's shape function and code.
 struct SlotBinding {
   FormulaOp only;          // the formula's one instruction, when formula is null
-  const Formula* formula;  // a longer formula, run by the stack machine
+  const Formula* formula;  // a longer formula
+  FormulaShapeFn shaped;   // formula->shaped
+  const FormulaOp* code;   // formula->code.data()
 };
 
 constexpr SlotBinding kUnbound = {
     FormulaOp{FormulaCode::constant, 0, 0, 0, FormulaCode::constant, nullptr, std::numeric_limits<Real>::quiet_NaN()},
-    nullptr};
+    nullptr, nullptr, nullptr};
 
 // Constant-initialised, so every slot is unbound before any code can run.
 constexpr std::array<SlotBinding, kFormulaSlots> all_unbound() {
@@ -159,15 +122,30 @@ template <int Slot>
 Real slot_function(Real u, Real v) {
   const SlotBinding& slot = slot_bindings[Slot];
   if (!slot.formula) return leaf_value(slot.only, u, v);
+  if (slot.shaped) return slot.shaped(u, v, slot.code);
   return run_program(*slot.formula, u, v);
+}
+
+// The bound function of a longer formula with a shape function: a jump to it
+// with the slot's code, u and v left where the caller put them.
+template <int Slot>
+Real shaped_slot_function(Real u, Real v) {
+  const SlotBinding& slot = slot_bindings[Slot];
+  return slot.shaped(u, v, slot.code);
 }
 
 template <int... Slots>
 constexpr std::array<SurfaceFn, sizeof...(Slots)> make_slot_functions(std::integer_sequence<int, Slots...>) {
   return {slot_function<Slots>...};
 }
+template <int... Slots>
+constexpr std::array<SurfaceFn, sizeof...(Slots)> make_shaped_slot_functions(std::integer_sequence<int, Slots...>) {
+  return {shaped_slot_function<Slots>...};
+}
 constexpr std::array<SurfaceFn, kFormulaSlots> kSlotFunctions =
     make_slot_functions(std::make_integer_sequence<int, kFormulaSlots>());
+constexpr std::array<SurfaceFn, kFormulaSlots> kShapedSlotFunctions =
+    make_shaped_slot_functions(std::make_integer_sequence<int, kFormulaSlots>());
 
 // ---- Functions made for one shape ---------------------------------------------
 // The commonest one-instruction formulas, each a function of its own with the
@@ -256,9 +234,9 @@ void bind_formula_slot(int slot, const Formula* formula) {
   if (!formula)
     slot_bindings[slot] = kUnbound;
   else if (formula->code.size() == 1)
-    slot_bindings[slot] = {formula->code.front(), nullptr};
+    slot_bindings[slot] = {formula->code.front(), nullptr, nullptr, nullptr};
   else
-    slot_bindings[slot] = {FormulaOp{}, formula};
+    slot_bindings[slot] = {FormulaOp{}, formula, formula->shaped, formula->code.data()};
 }
 
 SurfaceFn formula_slot(int slot) {
@@ -270,6 +248,7 @@ SurfaceFn bound_formula_function(int slot) {
   if (slot < 0 || slot >= kFormulaSlots) return nullptr;
   const SlotBinding& binding = slot_bindings[static_cast<std::size_t>(slot)];
   if (binding.formula && binding.formula->native) return binding.formula->native;
+  if (binding.shaped) return kShapedSlotFunctions[static_cast<std::size_t>(slot)];
   if (!binding.formula) {
     if (const SurfaceFn shaped = shape_function(slot, binding.only)) return shaped;
   }

@@ -78,6 +78,26 @@ inline Real formula_binary(FormulaCode code, Real left, Real right) {
   }
 }
 
+// How many values an instruction adds to the stack.
+constexpr int formula_stack_effect(FormulaCode code) {
+  switch (code) {
+    case FormulaCode::constant:
+    case FormulaCode::variable:
+    case FormulaCode::function_of_variable:
+    case FormulaCode::constant_times_function:
+    case FormulaCode::variable_times_function: return 1;
+    case FormulaCode::add:
+    case FormulaCode::subtract:
+    case FormulaCode::multiply:
+    case FormulaCode::divide:
+    case FormulaCode::power:
+    case FormulaCode::atan2:
+    case FormulaCode::min:
+    case FormulaCode::max: return -1;
+    default: return 0;
+  }
+}
+
 // The most values a formula within the nesting limit keeps on the stack: at
 // each level a sum's left operand, a product's left operand and a power's base
 // (or a function's first argument) wait, and one value more is on top.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <surfkit/platform/graphics.h>
 #include <surfkit/render/patch_file.h>
 #include <surfkit/scene/scene.h>
+#include <surfkit/view/depth_buffer.h>
 #include "support/fixtures.h"
 
 using namespace surfkit;
@@ -240,3 +242,38 @@ TEST_F(DepthBufferTest, AShadedLayerOfThreeSurfaces) {
 }
 
 }  // namespace
+
+// The buffer itself: a reach is kept exactly (a distance equal to it shows, the
+// next double beyond it does not) at pixels on either side of the storage's tile
+// edges and the screen's corners, and a buffer cleared after use hides nothing
+// where the new picture recorded nothing, though it painted the same rows.
+TEST(DepthBufferStore, ReachesKeptExactlyAndClearedWhole) {
+  const Pixel pixels[] = {{0, 0}, {63, 7}, {64, 7}, {63, 8}, {64, 8}, {320, 240}, {639, 479}, {639, 0}, {0, 479}};
+  DepthBuffer buffer;
+  buffer.keep_depth = false;
+  clear_depth_buffer(buffer);
+  for (std::size_t k = 0; k < std::size(pixels); ++k)
+    record_depth(buffer, pixels[k].x, pixels[k].y, 10.0 + k, 0.25);
+  mark_depth_painted(buffer);
+  for (std::size_t k = 0; k < std::size(pixels); ++k) {
+    SCOPED_TRACE(::testing::Message() << pixels[k].x << ", " << pixels[k].y);
+    const double reach = 10.25 + k;
+    EXPECT_TRUE(depth_shows(buffer, pixels[k].x, pixels[k].y, reach));
+    EXPECT_FALSE(depth_shows(buffer, pixels[k].x, pixels[k].y, std::nextafter(reach, 1e300)));
+  }
+  // Between two recorded pixels of a row: nothing recorded, nothing hidden but NaN.
+  EXPECT_TRUE(depth_shows(buffer, 100, 7, 1e300));
+  EXPECT_FALSE(depth_shows(buffer, 100, 7, std::nan("")));
+
+  clear_depth_buffer(buffer);
+  for (const int y : {0, 7, 8, 240, 479}) {
+    record_depth(buffer, 639, y, 1, 0);
+    record_depth(buffer, 0, y, 1, 0);
+  }
+  mark_depth_painted(buffer);
+  for (const Pixel& p : pixels) {
+    if (p.x != 0 && p.x != 639) {
+      EXPECT_TRUE(depth_shows(buffer, p.x, p.y, 1e300)) << p.x << ", " << p.y;
+    }
+  }
+}

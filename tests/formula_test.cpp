@@ -193,6 +193,31 @@ const ValueCase kValueCases[] = {
     {"sqrt(2)^3*u", [](Real u, Real) { return product(real_sqrt(opaque(2)), 3) * u; }},
     {"1/0", [](Real, Real) { return Real(1) / opaque(0); }},
     {"0/0*u", [](Real u, Real) { return Real(0) / opaque(0) * u; }},
+    // The example scenes' programs of three instructions and more, which have
+    // functions of their own, with the variables each way round.
+    {"(R + cos(v))*cos(u)", [](Real u, Real v) { return (Real(2.5) + real_cos(v)) * real_cos(u); }},
+    {"(R + sin(u))*sin(v)", [](Real u, Real v) { return (Real(2.5) + real_sin(u)) * real_sin(v); }},
+    {"(3 + third*cos(u))*sin(u)", [](Real u, Real) { return (Real(3) + kThird * real_cos(u)) * real_sin(u); }},
+    {"R*sin(v)*cos(u)*2", [](Real u, Real v) { return Real(2.5) * real_sin(v) * real_cos(u) * Real(2); }},
+    {"cos(u)*sin(u)*R", [](Real u, Real) { return real_cos(u) * real_sin(u) * Real(2.5); }},
+    {"0.3*u*v", [](Real u, Real v) { return Real(0.3) * u * v; }},
+    {"third*v*v", [](Real, Real v) { return kThird * v * v; }},
+    {"-v/2", [](Real, Real v) { return opaque(-v) / Real(2); }},
+    {"u^2 + v^2", [](Real u, Real v) { return u * u + v * v; }},
+    {"v^3 - u^2", [](Real u, Real v) { return v * v * v - u * u; }},
+    {"(u^2 - v^2)/4", [](Real u, Real v) { return (u * u - v * v) / Real(4); }},
+    {"sqrt(u^2 + v^2)", [](Real u, Real v) { return real_sqrt(u * u + v * v); }},
+    {"cos(v^2 + u^2)", [](Real u, Real v) { return real_cos(v * v + u * u); }},
+    {"u*u - v*v", [](Real u, Real v) { return u * u - v * v; }},
+    {"v*u + u*v", [](Real u, Real v) { return v * u + u * v; }},
+    {"v*cos(2*u)", [](Real u, Real v) { return v * real_cos(Real(2) * u); }},
+    {"u*sin(third*v)", [](Real u, Real v) { return u * real_sin(kThird * v); }},
+    {"0.5*v*sin(0.5*u)", [](Real u, Real v) { return Real(0.5) * v * real_sin(Real(0.5) * u); }},
+    {"third*u*exp(R*v)", [](Real u, Real v) { return kThird * u * lib(::exp, Real(2.5) * v); }},
+    {"(1 + 0.5*v*cos(0.5*u))*cos(u)",
+     [](Real u, Real v) { return (Real(1) + Real(0.5) * v * real_cos(Real(0.5) * u)) * real_cos(u); }},
+    {"(1 + third*u*sin(R*v))*sin(v)",
+     [](Real u, Real v) { return (Real(1) + kThird * u * real_sin(Real(2.5) * v)) * real_sin(v); }},
 };
 
 // A spread of arguments: signed zeros, ordinary values, huge and tiny ones
@@ -209,29 +234,123 @@ std::string bits(Real x) {
   return text;
 }
 
-// Through evaluate_formula, the slot's fixed function and the function made
-// for the binding, which each take their own path through the code.
-TEST(FormulaTest, ValuesEqualTheCppExpressionBitForBit) {
+// Compiles text and checks its value against want at every pair of arguments,
+// through evaluate_formula, the slot's fixed function, the function made for
+// the binding, and the stack machine without the program's shape function:
+// each takes its own path through the code.
+void expect_cpp_bits(const char* text, Real (*want_of)(Real u, Real v)) {
+  SCOPED_TRACE(text);
   constexpr int slot = 7;
-  for (const ValueCase& c : kValueCases) {
-    SCOPED_TRACE(c.text);
-    Formula formula;
-    FormulaError error;
-    ASSERT_TRUE(surfkit::compile_formula(c.text, kConstants, true, formula, error)) << error.message;
-    surfkit::bind_formula_slot(slot, &formula);
-    const surfkit::SurfaceFn fixed = surfkit::formula_slot(slot), bound = surfkit::bound_formula_function(slot);
-    for (Real u : kArguments) {
-      for (Real v : kArguments) {
-        const Real want = c.want(opaque(u), opaque(v));
-        const Real got[3] = {surfkit::evaluate_formula(formula, u, v), fixed(u, v), bound(u, v)};
-        for (int path = 0; path < 3; ++path)
-          if (std::memcmp(&want, &got[path], 10) != 0)
-            ADD_FAILURE() << "path " << path << " at u = " << bits(u) << ", v = " << bits(v) << ": got "
-                          << bits(got[path]) << ", want " << bits(want);
-      }
+  Formula formula;
+  FormulaError error;
+  ASSERT_TRUE(surfkit::compile_formula(text, kConstants, true, formula, error)) << error.message;
+  Formula unshaped = formula;
+  unshaped.shaped = nullptr;
+  surfkit::bind_formula_slot(slot, &formula);
+  const surfkit::SurfaceFn fixed = surfkit::formula_slot(slot), bound = surfkit::bound_formula_function(slot);
+  for (Real u : kArguments) {
+    for (Real v : kArguments) {
+      const Real want = want_of(opaque(u), opaque(v));
+      const Real got[4] = {surfkit::evaluate_formula(formula, u, v), fixed(u, v), bound(u, v),
+                           surfkit::evaluate_formula(unshaped, u, v)};
+      for (int path = 0; path < 4; ++path)
+        if (std::memcmp(&want, &got[path], 10) != 0)
+          ADD_FAILURE() << "path " << path << " at u = " << bits(u) << ", v = " << bits(v) << ": got "
+                        << bits(got[path]) << ", want " << bits(want);
     }
   }
   surfkit::bind_formula_slot(slot, nullptr);
+}
+
+TEST(FormulaTest, ValuesEqualTheCppExpressionBitForBit) {
+  for (const ValueCase& c : kValueCases) expect_cpp_bits(c.text, c.want);
+}
+
+// Every program of one or two instructions has a function of its own, one for
+// each choice of variables: each pushing instruction (a constant, u or v, f(x),
+// c*f(x), y*f(x)) alone and with every instruction that works on the top after it.
+TEST(FormulaTest, EveryShapeOfOneOrTwoInstructionsEqualsTheCppExpression) {
+  struct Push {
+    const char* text;
+    Real (*value)(Real u, Real v);
+  };
+  const Push kPushes[] = {
+      {"2.5", [](Real, Real) { return Real(2.5); }},
+      {"u", [](Real u, Real) { return u; }},
+      {"v", [](Real, Real v) { return v; }},
+      {"cos(u)", [](Real u, Real) { return real_cos(u); }},
+      {"sin(v)", [](Real, Real v) { return real_sin(v); }},
+      {"3*cos(v)", [](Real, Real v) { return Real(3) * real_cos(v); }},
+      {"3*sin(u)", [](Real u, Real) { return Real(3) * real_sin(u); }},
+      {"u*cos(v)", [](Real u, Real v) { return u * real_cos(v); }},
+      {"v*sin(u)", [](Real u, Real v) { return v * real_sin(u); }},
+      {"u*sin(u)", [](Real u, Real) { return u * real_sin(u); }},
+      {"v*cos(v)", [](Real, Real v) { return v * real_cos(v); }},
+  };
+  struct OnTop {
+    const char* text;  // printf format: %s is the pushed value's text
+    Real (*value)(Real top, Real u, Real v);
+  };
+  const OnTop kOnTop[] = {
+      {"-(%s)", [](Real t, Real, Real) { return -opaque(t); }},
+      {"abs(%s)", [](Real t, Real, Real) { return real_abs(t); }},
+      {"sin(%s)", [](Real t, Real, Real) { return real_sin(t); }},
+      {"(%s)^3", [](Real t, Real, Real) { return product(t, 3); }},
+      {"(%s)+0.1", [](Real t, Real, Real) { return t + Real(0.1); }},
+      {"(%s)-0.1", [](Real t, Real, Real) { return t - Real(0.1); }},
+      {"(%s)*third", [](Real t, Real, Real) { return t * kThird; }},
+      {"(%s)/3", [](Real t, Real, Real) { return t / Real(3); }},
+      {"(%s)^0.5", [](Real t, Real, Real) { return lib(::pow, t, Real(0.5)); }},
+      {"(%s)+u", [](Real t, Real u, Real) { return t + u; }},
+      {"(%s)+v", [](Real t, Real, Real v) { return t + v; }},
+      {"(%s)-u", [](Real t, Real u, Real) { return t - u; }},
+      {"(%s)-v", [](Real t, Real, Real v) { return t - v; }},
+      {"(%s)*u", [](Real t, Real u, Real) { return t * u; }},
+      {"(%s)*v", [](Real t, Real, Real v) { return t * v; }},
+      {"(%s)/u", [](Real t, Real u, Real) { return t / u; }},
+      {"(%s)/v", [](Real t, Real, Real v) { return t / v; }},
+  };
+  // Each operator with each function leaf that may follow it, every variable each way.
+  struct Leaf {
+    const char* text;
+    Real (*value)(Real u, Real v);
+  };
+  const Leaf kLeaves[] = {
+      {"cos(u)", [](Real u, Real) { return real_cos(u); }},
+      {"sin(v)", [](Real, Real v) { return real_sin(v); }},
+      {"tan(u)", [](Real u, Real) { return lib(::tan, u); }},
+      {"2*sin(u)", [](Real u, Real) { return Real(2) * real_sin(u); }},
+      {"2*cos(v)", [](Real, Real v) { return Real(2) * real_cos(v); }},
+      {"u*cos(v)", [](Real u, Real v) { return u * real_cos(v); }},
+      {"v*sin(u)", [](Real u, Real v) { return v * real_sin(u); }},
+      {"u*cos(u)", [](Real u, Real) { return u * real_cos(u); }},
+      {"v*sin(v)", [](Real, Real v) { return v * real_sin(v); }},
+  };
+  const char kOperators[] = "+-*/";
+  for (const Push& push : kPushes) {
+    expect_cpp_bits(push.text, push.value);
+    char text[64];
+    for (const OnTop& top : kOnTop) {
+      std::snprintf(text, sizeof text, top.text, push.text);
+      static const Push* p;
+      static const OnTop* t;
+      p = &push, t = &top;
+      expect_cpp_bits(text, [](Real u, Real v) { return t->value(p->value(u, v), u, v); });
+    }
+    for (const Leaf& leaf : kLeaves) {
+      for (int o = 0; o < 4; ++o) {
+        std::snprintf(text, sizeof text, "(%s)%c(%s)", push.text, kOperators[o], leaf.text);
+        static const Push* p;
+        static const Leaf* l;
+        static int op;
+        p = &push, l = &leaf, op = o;
+        expect_cpp_bits(text, [](Real u, Real v) {
+          const Real left = p->value(u, v), right = l->value(u, v);
+          return op == 0 ? left + right : op == 1 ? left - right : op == 2 ? left * right : left / right;
+        });
+      }
+    }
+  }
 }
 
 // A constant formula (no u or v) is compiled where the scene wants one number.

@@ -58,13 +58,14 @@ const PaintCase kEqualBytes[] = {
 
 struct Painted {
   std::vector<unsigned char> screen;
-  std::vector<double> depth, reach;
+  std::vector<double> depth;
+  std::vector<ReachBits> reach;
   Word color;
 };
 
 bool same(const Painted& a, const Painted& b) {
-  auto bits = [](const std::vector<double>& x, const std::vector<double>& y) {
-    return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) == 0;
+  auto bits = [](const auto& x, const auto& y) {
+    return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(x[0])) == 0;
   };
   return a.screen == b.screen && bits(a.depth, b.depth) && bits(a.reach, b.reach) && a.color == b.color;
 }
@@ -96,7 +97,7 @@ Painted paint(const PaintCase& c, int threads) {
   EXPECT_EQ(1, render_surfaces(demo, c.plane > 0 ? 3 : 2, "DEMO", twosurf::scene_box_color, c.hidden ? &depth : nullptr));
   if (c.hidden) EXPECT_EQ(1, render_surfaces(&folded, 1, "FOLDED", twosurf::scene_box_color, &depth));
   set_worker_threads(1);
-  return {surfkit_test::screen_copy(), depth.depth, depth.reach, getcolor()};
+  return {surfkit_test::screen_copy(), depth.depth, {depth.reach.begin(), depth.reach.end()}, getcolor()};
 }
 
 class PaintBandsTest : public surfkit_test::FileTest {};

@@ -12,7 +12,10 @@ namespace surfkit {
 
 void clear_depth_buffer(DepthBuffer& buffer) {
   const std::size_t pixels = std::size_t{frame_width} * frame_height;
-  buffer.reach.assign(pixels, std::numeric_limits<double>::infinity());
+  // Released (not emptied: its elements are never written when made), then fresh
+  // from calloc: all infinity without a write.
+  buffer.reach = decltype(buffer.reach)();
+  buffer.reach.resize(pixels);
   if (buffer.keep_depth)
     buffer.depth.assign(pixels, std::numeric_limits<double>::infinity());
   else

@@ -13,7 +13,12 @@
 #define SURFKIT_VIEW_DEPTH_BUFFER_H
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <new>
 #include <vector>
 
 #include <surfkit/platform/graphics.h>
@@ -29,11 +34,51 @@ constexpr std::array<short, frame_height> depth_rows_of(short v) {
   return rows;
 }
 
-// One value a pixel, rows from the top, frame_width a row (as the frame buffer).
+// Memory from calloc, whose value-initialised elements are left as the zeros
+// it gave: fresh pages need no clearing, and a page never written is never faulted in.
+template <class T>
+struct ZeroedAllocator {
+  using value_type = T;
+  ZeroedAllocator() = default;
+  template <class U>
+  ZeroedAllocator(const ZeroedAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+    throw std::bad_alloc();
+  }
+  void deallocate(T* p, std::size_t) { std::free(p); }
+  template <class U>
+  void construct(U*) {}  // zero already: only ever on memory fresh from allocate (see clear_depth_buffer)
+  template <class U, class... A>
+  void construct(U* p, A&&... a) { ::new (static_cast<void*>(p)) U(static_cast<A&&>(a)...); }
+  friend bool operator==(const ZeroedAllocator&, const ZeroedAllocator&) { return true; }
+};
+
+// A reach as stored: its bits XOR those of +infinity, so that zero bits hold infinity.
+using ReachBits = std::uint64_t;
+constexpr ReachBits infinity_bits = std::bit_cast<ReachBits>(std::numeric_limits<double>::infinity());
+inline ReachBits reach_bits(double reach) { return std::bit_cast<ReachBits>(reach) ^ infinity_bits; }
+inline double reach_of(ReachBits bits) { return std::bit_cast<double>(bits ^ infinity_bits); }
+
+// The reach array runs tile by tile, each 64 pixels wide and 8 rows high (4 KiB,
+// one page), rows of tiles from the top: a picture over part of the screen writes
+// only its own tiles' pages.
+constexpr int reach_tile_width = 64, reach_tile_height = 8;
+static_assert(frame_width % reach_tile_width == 0 && frame_height % reach_tile_height == 0);
+// Where pixel (x, y)'s reach is kept; a row's pixels within one tile are adjacent.
+inline std::size_t reach_index(int x, int y) {
+  constexpr unsigned tile = reach_tile_width * reach_tile_height, tiles_across = frame_width / reach_tile_width;
+  const unsigned ux = static_cast<unsigned>(x), uy = static_cast<unsigned>(y);  // on the screen: not negative
+  return (uy / reach_tile_height * tiles_across + ux / reach_tile_width) * tile + uy % reach_tile_height * reach_tile_width +
+         ux % reach_tile_width;
+}
+
+// One value a pixel; depth rows from the top, frame_width a row (as the frame buffer).
 struct DepthBuffer {
   // The farthest a hidden drawing may be and still show: the eye distance of the
-  // surface painted there plus its slack (the sum the test would form); infinite where none.
-  std::vector<double> reach;
+  // surface painted there plus its slack (the sum the test would form); infinite
+  // where none. Stored as reach_bits, at reach_index.
+  std::vector<ReachBits, ZeroedAllocator<ReachBits>> reach;
   std::vector<double> depth;  // eye distance of the surface painted there; infinite where none
   bool keep_depth = true;     // depth is recorded: false only when no shaded picture is tested against it
   bool painted = false;       // a shaded picture has recorded into it since it was cleared
@@ -53,9 +98,8 @@ void mark_depth_painted(DepthBuffer& buffer);
 
 // Pixel (x, y), on the screen, gets depth d and slack s.
 inline void record_depth(DepthBuffer& buffer, int x, int y, double d, double s) {
-  const std::size_t i = static_cast<std::size_t>(y) * frame_width + static_cast<std::size_t>(x);
-  buffer.reach[i] = d + s;
-  if (buffer.keep_depth) buffer.depth[i] = d;
+  buffer.reach[reach_index(x, y)] = reach_bits(d + s);
+  if (buffer.keep_depth) buffer.depth[static_cast<std::size_t>(y) * frame_width + static_cast<std::size_t>(x)] = d;
   if (x < buffer.row_left[static_cast<std::size_t>(y)]) buffer.row_left[static_cast<std::size_t>(y)] = static_cast<short>(x);
   if (x > buffer.row_right[static_cast<std::size_t>(y)]) buffer.row_right[static_cast<std::size_t>(y)] = static_cast<short>(x);
 }
@@ -74,8 +118,7 @@ inline bool depth_shows(const DepthBuffer& buffer, int x, int y, double d) {
   const std::size_t row = static_cast<std::size_t>(y);
   // Unrecorded: infinity, which every distance but NaN lies within.
   if (x < buffer.row_left[row] || x > buffer.row_right[row]) return !(d != d);
-  const int i = y * frame_width + x;
-  return d <= buffer.reach[i];
+  return d <= reach_of(buffer.reach[reach_index(x, y)]);
 }
 
 // ---- Hidden drawing: the plain primitives, each pixel kept only where it shows ----

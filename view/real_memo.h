@@ -30,16 +30,21 @@ constexpr MathMemoTable math_memo_of_zero(double value_at_zero) {
 inline constinit thread_local MathMemoTable sin_memo = math_memo_of_zero(0.0);
 inline constinit thread_local MathMemoTable cos_memo = math_memo_of_zero(1.0);
 
-template <double (*Fn)(double)>
-[[gnu::always_inline]] inline Real memo_call(MathMemoTable& table, Real x) {
+// fn(x) through table; fn is a compile-time constant in all but the formula
+// evaluator, which picks sine or cosine at run time and so inlines one memo, not two.
+[[gnu::always_inline]] inline Real memo_call(MathMemoTable& table, double (*fn)(double), Real x) {
   const double d = opaque_double(static_cast<double>(x));
   const std::uint64_t key = __builtin_bit_cast(std::uint64_t, d);
   MathMemo& memo = table.slot[(key * 0x9E3779B97F4A7C15ull) >> (64 - math_memo_bits)];
   if (key != memo.key) {
-    memo.value = Fn(d);
+    memo.value = fn(d);
     memo.key = key;
   }
   return static_cast<Real>(memo.value);
+}
+template <double (*Fn)(double)>
+[[gnu::always_inline]] inline Real memo_call(MathMemoTable& table, Real x) {
+  return memo_call(table, Fn, x);
 }
 
 inline double library_sin(double d) { return std::sin(d); }
