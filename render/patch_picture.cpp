@@ -101,7 +101,8 @@ Word render_patch_picture(const SurfacePatches* surfaces, int surface_count, Box
     set_failure(routine, "cannot write", file_name, error);
     return -1;
   }
-  sort_patch_file(file);
+  RecordIndex first_hiding = first_hiding_unknown;
+  sort_patch_file(file, &first_hiding);
   if (!safe_save_publish(save)) {
     set_failure(routine, "cannot write", file_name, errno);
     stream_close(file);
@@ -117,10 +118,10 @@ Word render_patch_picture(const SurfacePatches* surfaces, int surface_count, Box
     const std::vector<double> earlier = depth->painted ? depth->depth : std::vector<double>{};
     const DepthTarget target = {depth, earlier.empty() ? nullptr : earlier.data()};
     index_patch_depths(depths);
-    paint_patch_file(file, styles, style_count, shaded, kept, &target);
+    paint_patch_file(file, styles, style_count, shaded, kept, &target, first_hiding);
     mark_depth_painted(*depth);  // once, not per pixel: painting may be shared out over threads
   } else {
-    paint_patch_file(file, styles, style_count, shaded);
+    paint_patch_file(file, styles, style_count, shaded, nullptr, nullptr, first_hiding);
   }
   stream_close(file);  // the scratch file's fate no longer changes the picture
   draw_box_frame(box, distances, box_color, true);

@@ -84,9 +84,11 @@ void draw_box_frame(const Box& box, const CornerDistances& distances, Word box_c
 // the file's size through its descriptor): styles[k - 1] for surface k, the
 // last style for any other number; shaded selects shade-level patterns. With
 // target every patch paints through it, its depths from the records' table
-// (indexed) or, without one, flat.
+// (indexed) or, without one, flat. first_hiding: what the sort found
+// (sort_patches), or first_hiding_unknown for the painter to search itself.
 void paint_patch_file(FileStream* file, const SurfaceStyle* styles, int style_count, bool shaded,
-                      PatchDepthTable* depths = nullptr, const DepthTarget* target = nullptr);
+                      PatchDepthTable* depths = nullptr, const DepthTarget* target = nullptr,
+                      RecordIndex first_hiding = first_hiding_unknown);
 
 // The whole shaded picture of its surfaces: patch file created, patches
 // written, sorted, named, framed and painted. box starts at the first surface's
