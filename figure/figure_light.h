@@ -52,7 +52,6 @@ class Projector {
     const Vec3 e = c_.eye_point;
     v.depth = static_cast<double>((e.x - p.x) * c_.view_dir.x + (e.y - p.y) * c_.view_dir.y +
                                   (e.z - p.z) * c_.view_dir.z);
-    v.world = p;
     return v;
   }
   // The unit direction from p towards the eye.
