@@ -77,7 +77,11 @@ struct Block {
   Unset<unsigned char> paints;        // whether item i paints
   Unset<unsigned char> pending;       // item i's depths are taken in order on the drawing thread
   Unset<QuadDepth> quads;             // item i's depths, with a target
-  std::vector<std::vector<BandItem>> reach;       // chunk c, band b: items of c reaching b, in order
+  // Chunk c's items by band, each band's in order: band b's are reach[c][reach_start[c][b] ..
+  // reach_start[c][b + 1]). Flat, with room made on the drawing thread: lists of
+  // their own grew on the workers, where each heap's growth stalled every thread.
+  std::vector<std::vector<BandItem>> reach;
+  std::vector<std::vector<std::uint32_t>> reach_start;
   std::vector<std::vector<std::uint32_t>> wide;   // chunk c: its items painted alone, in order
   std::vector<std::uint32_t> alone;               // every item painted alone, in order
   Unset<unsigned char> banded;                    // item i reaches a band
@@ -108,19 +112,25 @@ struct Painter {
     b.paints.resize(static_cast<std::size_t>(room));
     b.pending.resize(static_cast<std::size_t>(room));
     if (target) b.quads.resize(static_cast<std::size_t>(room));
-    b.reach.resize(static_cast<std::size_t>(block_chunks) * bands);
+    b.reach.resize(block_chunks);
+    b.reach_start.resize(block_chunks);
+    for (std::vector<BandItem>& r : b.reach) r.reserve(2 * chunk_records);
+    for (std::vector<std::uint32_t>& r : b.reach_start) r.resize(static_cast<std::size_t>(bands) + 1);
     b.wide.resize(block_chunks);
 
     b.banded.resize(static_cast<std::size_t>(room));
   }
 
   void sort_chunk(Block& block, int c) const {
-    std::vector<BandItem>* lists = &block.reach[static_cast<std::size_t>(c) * bands];
-    for (int b = 0; b < bands; ++b) lists[b].clear();
     block.wide[static_cast<std::size_t>(c)].clear();
-    const int end = std::min(block.held, (c + 1) * chunk_records);
-    for (int i = c * chunk_records; i < end; ++i) {
+    const int start = c * chunk_records, end = std::min(block.held, (c + 1) * chunk_records);
+    // The bands each item reaches, counted per band, then the items placed.
+    std::uint16_t band_lo[chunk_records], band_hi[chunk_records];
+    std::uint32_t* first = block.reach_start[static_cast<std::size_t>(c)].data();
+    std::fill(first, first + bands + 1, 0);
+    for (int i = start; i < end; ++i) {
       const std::size_t at = static_cast<std::size_t>(i);
+      band_lo[i - start] = 1, band_hi[i - start] = 0;  // none
       PatchRecord r;
       decode_patch(block.record_bytes(i), r);
       PaintItem& p = block.items[at];
@@ -143,11 +153,19 @@ struct Painter {
         continue;
       }
       const int b_lo = std::max(y_lo, 0) / band_rows, b_hi = std::min(y_hi, frame_height - 1) / band_rows;
-
-      for (int b = b_lo; b <= b_hi; ++b) lists[b].push_back({p, static_cast<std::uint32_t>(i)});
+      band_lo[i - start] = static_cast<std::uint16_t>(b_lo);
+      band_hi[i - start] = static_cast<std::uint16_t>(b_hi);
+      for (int b = b_lo; b <= b_hi; ++b) ++first[b + 1];
       block.banded[at] = 1;
     }
-
+    for (int b = 0; b < bands; ++b) first[b + 1] += first[b];
+    std::vector<BandItem>& items = block.reach[static_cast<std::size_t>(c)];
+    items.resize(first[bands]);
+    std::uint32_t next[frame_height];  // band b's next place
+    std::copy(first, first + bands, next);
+    for (int i = start; i < end; ++i)
+      for (int b = band_lo[i - start]; b <= band_hi[i - start]; ++b)
+        items[next[b]++] = {block.items[static_cast<std::size_t>(i)], static_cast<std::uint32_t>(i)};
   }
 
   // On the drawing thread once the block's chunks are sorted.
@@ -190,8 +208,9 @@ struct Painter {
     // Moved on in a copy: the bands' places share cache lines.
     auto [k, at] = block.painted_to[static_cast<std::size_t>(b)];
     for (; k < block.chunks(); ++k, at = 0) {
-      const std::vector<BandItem>& list = block.reach[static_cast<std::size_t>(k) * bands + b];
-      for (; at < list.size(); ++at) {
+      const std::uint32_t* first = block.reach_start[static_cast<std::size_t>(k)].data();
+      const BandItem* list = block.reach[static_cast<std::size_t>(k)].data() + first[b];
+      for (const std::size_t size = first[b + 1] - first[b]; at < size; ++at) {
         const std::uint32_t i = list[at].i;
         if (i >= limit) {
           block.painted_to[static_cast<std::size_t>(b)] = {k, at};
