@@ -14,6 +14,7 @@ namespace {
 
 constexpr int io_buffer_bytes = 64 * 1024;
 constexpr int x264_threads = 4;
+constexpr const char* x264_lookahead = "10";
 
 std::string av_reason(const FfmpegLibrary& ffmpeg, int error) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -116,6 +117,11 @@ class Mp4Encoder : public FrameEncoder {
     if (format_->oformat->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     ffmpeg_.av_opt_set(codec_->priv_data, "preset", "fast", 0);
     ffmpeg_.av_opt_set(codec_->priv_data, "crf", "18", 0);
+    // x264 holds this many frames before it encodes one: the last of them are
+    // encoded after the drawing ends, alone. The preset's 30 cost a turntable of
+    // twosurf at 640 x 480 about 80 ms at its end; 10 give the same PSNR (34.33
+    // against 34.35 dB over its frames) in a file 2 % smaller.
+    ffmpeg_.av_opt_set(codec_->priv_data, "rc-lookahead", x264_lookahead, 0);
     if (int e = ffmpeg_.avcodec_open2(codec_, h264, nullptr); e < 0)
       return Status::failure("MP4: cannot start the H.264 encoder: " + av_reason(ffmpeg_, e));
     if (int e = ffmpeg_.avcodec_parameters_from_context(stream->codecpar, codec_); e < 0)

@@ -51,11 +51,12 @@ Stages timed_render() {
   st.patches = ms_since(start);
   auto t = Clock::now();
   f = stream_open(name, "r+b");
-  sort_patch_file(f);
+  RecordIndex first_hiding = first_hiding_unknown;
+  sort_patch_file(f, &first_hiding);
   st.sort = ms_since(t);
   t = Clock::now();
   const SurfaceStyle styles[2] = {cylinder_style, helicoid_style};
-  paint_patch_file(f, styles, 2, false);
+  paint_patch_file(f, styles, 2, false, nullptr, nullptr, first_hiding);
   stream_close(f);
   st.paint = ms_since(t);
   st.whole = ms_since(start);

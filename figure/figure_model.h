@@ -23,7 +23,6 @@ namespace surfkit {
 struct FigureVertex {
   double x = 0, y = 0;  // pixels, y down
   double depth = 0;     // distance from the eye along the view: larger is farther
-  Vec3 world = {};
   float rgb[3] = {0, 0, 0};  // lit sRGB
 };
 

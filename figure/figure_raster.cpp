@@ -40,7 +40,7 @@ constexpr double coordinate_limit = 131072;
 constexpr double line_depth_slack = 0.005;
 constexpr float empty_depth = -1;
 constexpr int srgb_table_size = 16384;
-// Pixels a stroke's band is widened by, beyond its reach, before the exact test.
+// Pixels a stroke's reach is widened by before the exact test.
 constexpr double stroke_band_margin = 0.01;
 // Set-up chunks at most: each keeps a bin start for every tile.
 constexpr int set_up_chunk_limit = 32;
@@ -132,11 +132,22 @@ double nearness_scale(double w_min, double w_max) { return w_max > w_min ? 0.9 /
 // [0.05, 0.95] over the model's range it keeps float's precision.
 double nearness(const Frame& f, double depth) { return 0.05 + (1 / depth - f.w_min) * f.nearness_k; }
 
+// Floor and ceiling of values well inside int's range (coordinates are held
+// within coordinate_limit): a conversion, without a call into libm.
+int floor_int(double v) {
+  const int i = static_cast<int>(v);
+  return i - (v < i);
+}
+int ceil_int(double v) {
+  const int i = static_cast<int>(v);
+  return i + (v > i);
+}
+
 void bin(const Frame& f, ChunkBins& bins, int index, double x0, double y0, double x1, double y1) {
-  const int tx0 = std::max(0, static_cast<int>(std::floor(x0)) / tile_size);
-  const int ty0 = std::max(0, static_cast<int>(std::floor(y0)) / tile_size);
-  const int tx1 = std::min(f.tiles_x - 1, static_cast<int>(std::floor(x1)) / tile_size);
-  const int ty1 = std::min(f.tiles_y - 1, static_cast<int>(std::floor(y1)) / tile_size);
+  const int tx0 = std::max(0, floor_int(x0) / tile_size);
+  const int ty0 = std::max(0, floor_int(y0) / tile_size);
+  const int tx1 = std::min(f.tiles_x - 1, floor_int(x1) / tile_size);
+  const int ty1 = std::min(f.tiles_y - 1, floor_int(y1) / tile_size);
   for (int ty = ty0; ty <= ty1; ++ty)
     for (int tx = tx0; tx <= tx1; ++tx) bins.pairs.emplace_back(ty * f.tiles_x + tx, index);
 }
@@ -439,15 +450,20 @@ void draw_triangles(const Frame& f, int tx0, int ty0, int tw, int th, const std:
         // pixel and surface, so layered surfaces show through each other.
         const int turn = opaque ? 0 : static_cast<int>((static_cast<unsigned>(px) * 7u + static_cast<unsigned>(py) * 11u +
                                                         static_cast<unsigned>(t.surface) * 5u) % static_cast<unsigned>(n));
+        auto deposit = [&](int s) {
+          const float depth = static_cast<float>(w_pixel + depth_offset[s]);
+          if (depth > w.depth[base + s]) {
+            w.depth[base + s] = depth;
+            w.owner[base + s] = index;
+          }
+        };
         auto fill = [&](auto inside) {
-          for (int s = 0; s < n; ++s) {
-            if (!inside(s)) continue;
-            if (!opaque && (s + turn) % n >= t.cover) continue;
-            const float depth = static_cast<float>(w_pixel + depth_offset[s]);
-            if (depth > w.depth[base + s]) {
-              w.depth[base + s] = depth;
-              w.owner[base + s] = index;
-            }
+          if (opaque) {
+            for (int s = 0; s < n; ++s)
+              if (inside(s)) deposit(s);
+          } else {
+            for (int s = 0; s < n; ++s)
+              if (inside(s) && (s + turn) % n < t.cover) deposit(s);
           }
         };
         if (px >= in0 && px <= in1) {
@@ -531,8 +547,7 @@ double visible_share(const Frame& f, const TileWork& work, std::size_t pixel, do
   const std::size_t base = pixel * n;
   int shown = 0;
   const float limit = static_cast<float>(w + f.line_slack);
-  for (int s = 0; s < n; ++s)
-    if (work.depth[base + s] <= limit) ++shown;
+  for (int s = 0; s < n; ++s) shown += work.depth[base + s] <= limit;
   return static_cast<double>(shown) / n;
 }
 
@@ -544,16 +559,18 @@ void draw_strokes(const Frame& f, int tx0, int ty0, int tw, int th, const std::v
     int bx0 = tw, by0 = th, bx1 = -1, by1 = -1;
     for (; k < list.size() && f.segments[static_cast<std::size_t>(list[k])].stroke == stroke_index; ++k) {
       const Segment& s = f.segments[static_cast<std::size_t>(list[k])];
-      const double reach = stroke.half_width + 1;
-      const int x0 = std::max(0, static_cast<int>(std::floor(std::min(s.x0, s.x1) - reach)) - tx0);
-      const int y0 = std::max(0, static_cast<int>(std::floor(std::min(s.y0, s.y1) - reach)) - ty0);
-      const int x1 = std::min(tw - 1, static_cast<int>(std::floor(std::max(s.x0, s.x1) + reach)) - tx0);
-      const int y1 = std::min(th - 1, static_cast<int>(std::floor(std::max(s.y0, s.y1) + reach)) - ty0);
+      // A pixel shows the stroke where its centre lies nearer the segment
+      // than half the width and half a pixel. The pixels whose centres lie
+      // within that reach of the segment's box, then of its line and ends (by
+      // a test without a division or root), widened by far more than the
+      // rounding of either, take the exact test.
+      const double reach = stroke.half_width + 0.5 + stroke_band_margin;
+      const int x0 = std::max(0, ceil_int(std::min(s.x0, s.x1) - reach - 0.5) - tx0);
+      const int y0 = std::max(0, ceil_int(std::min(s.y0, s.y1) - reach - 0.5) - ty0);
+      const int x1 = std::min(tw - 1, floor_int(std::max(s.x0, s.x1) + reach - 0.5) - tx0);
+      const int y1 = std::min(th - 1, floor_int(std::max(s.y0, s.y1) + reach - 0.5) - ty0);
       const double dx = s.x1 - s.x0, dy = s.y1 - s.y0, len2 = dx * dx + dy * dy;
-      // Pixels past the stroke's reach from the segment's line, or past its
-      // ends, show nothing of it: a test without a division or root, wider
-      // than the reach by far more than the rounding of either, comes first.
-      const double band = (stroke.half_width + 0.5 + stroke_band_margin) * std::sqrt(len2), band2 = band * band;
+      const double band = reach * std::sqrt(len2), band2 = band * band;
       for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
           const double cx = tx0 + x + 0.5, cy = ty0 + y + 0.5;
@@ -567,8 +584,10 @@ void draw_strokes(const Frame& f, int tx0, int ty0, int tw, int th, const std::v
           double alpha = std::clamp(stroke.half_width + 0.5 - d, 0.0, 1.0) * stroke.alpha_width;
           if (alpha <= 0) continue;
           const std::size_t pixel = static_cast<std::size_t>(y) * tile_size + x;
-          if (stroke.hidden) alpha *= visible_share(f, w, pixel, s.w0 + t * (s.w1 - s.w0));
           float& cov = w.coverage[pixel];
+          // Hidden in part, it shows no more than alpha: where the pixel has
+          // that much of the stroke already, its samples need no look.
+          if (stroke.hidden && alpha > cov) alpha *= visible_share(f, w, pixel, s.w0 + t * (s.w1 - s.w0));
           if (alpha > cov) cov = static_cast<float>(alpha);
           bx0 = std::min(bx0, x), by0 = std::min(by0, y), bx1 = std::max(bx1, x), by1 = std::max(by1, y);
         }

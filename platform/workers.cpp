@@ -61,6 +61,7 @@ struct Pool {
   alignas(64) std::atomic<std::int64_t> listed{0};  // items listed
   alignas(64) std::atomic<std::int64_t> next{0};    // the next item to claim
   alignas(64) std::atomic<std::uint64_t> made[ordered_window_limit] = {};  // serial of the last item made in the slot
+  std::atomic<bool> ending{false};  // every item is listed: a worker finding none to claim leaves
   alignas(64) std::atomic<int> idle{0};          // workers asleep in the running loop
   std::atomic<std::uint32_t> tick{0};             // bumped to wake them
 
@@ -121,6 +122,11 @@ void help(int id) {
         spins = 0;
         continue;
       }
+      // Nothing left to claim and nothing more to come: waiting on here would
+      // only spin until the drawing thread uses the last items.
+      if (pool.ending.load(std::memory_order_acquire) &&
+          pool.next.load(std::memory_order_relaxed) >= pool.listed.load(std::memory_order_relaxed))
+        break;
       pause();
       if (++spins % 64 == 0) {
         if (spins == 64) since = std::chrono::steady_clock::now();
@@ -248,6 +254,7 @@ void ordered_begin(int window, MakeFn make, UseFn use, void* context, OnStop on_
   pool.first = pool.serials + 1;
   pool.listed.store(0, std::memory_order_relaxed);
   pool.next.store(0, std::memory_order_relaxed);
+  pool.ending.store(false, std::memory_order_relaxed);
   pool.used = 0;
   pool.failed = false;
   pool.helpers = setting - 1;
@@ -300,6 +307,7 @@ bool ordered_list() {
 
 bool ordered_end() {
   const std::int64_t listed = pool.listed.load(std::memory_order_relaxed);
+  pool.ending.store(true, std::memory_order_release);
   while (pool.shared && pool.used < listed) use_oldest();
   close_loop();
   pool.serials += static_cast<std::uint64_t>(listed);

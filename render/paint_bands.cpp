@@ -56,18 +56,35 @@ struct BandItem {
   std::uint32_t i;  // its place in the block
 };
 
+// An array left uninitialised: its pages are first touched by the threads that
+// fill it rather than zeroed on the drawing thread (5 ms of a 200-step picture).
+template <class T>
+class Unset {
+ public:
+  void resize(std::size_t n) { p_.reset(new T[n]); }
+  T& operator[](std::size_t i) const { return p_[i]; }
+  T* data() const { return p_.get(); }
+
+ private:
+  std::unique_ptr<T[]> p_;
+};
+
 struct Block {
-  std::vector<unsigned char> bytes;   // the block's records, as in the file
+  Unset<unsigned char> bytes;         // the block's records, as in the file
   int held = 0;                       // records in the block; item i is the block's record held - 1 - i
   int room = 0;                       // records it may hold
-  std::vector<PaintItem> items;
-  std::vector<unsigned char> paints;  // whether item i paints
-  std::vector<unsigned char> pending; // item i's depths are taken in order on the drawing thread
-  std::vector<QuadDepth> quads;       // item i's depths, with a target
-  std::vector<std::vector<BandItem>> reach;       // chunk c, band b: items of c reaching b, in order
+  Unset<PaintItem> items;
+  Unset<unsigned char> paints;        // whether item i paints
+  Unset<unsigned char> pending;       // item i's depths are taken in order on the drawing thread
+  Unset<QuadDepth> quads;             // item i's depths, with a target
+  // Chunk c's items by band, each band's in order: band b's are reach[c][reach_start[c][b] ..
+  // reach_start[c][b + 1]). Flat, with room made on the drawing thread: lists of
+  // their own grew on the workers, where each heap's growth stalled every thread.
+  std::vector<std::vector<BandItem>> reach;
+  std::vector<std::vector<std::uint32_t>> reach_start;
   std::vector<std::vector<std::uint32_t>> wide;   // chunk c: its items painted alone, in order
   std::vector<std::uint32_t> alone;               // every item painted alone, in order
-  std::vector<unsigned char> banded;              // item i reaches a band
+  Unset<unsigned char> banded;                    // item i reaches a band
   std::vector<unsigned char> after_bands;         // alone item s follows band items since alone item s - 1
   std::size_t segments = 0;                       // loops the bands take: 1 + alone items after band items
   std::vector<std::pair<int, std::size_t>> painted_to;  // band b: the chunk and place in reach it paints next
@@ -95,19 +112,25 @@ struct Painter {
     b.paints.resize(static_cast<std::size_t>(room));
     b.pending.resize(static_cast<std::size_t>(room));
     if (target) b.quads.resize(static_cast<std::size_t>(room));
-    b.reach.resize(static_cast<std::size_t>(block_chunks) * bands);
+    b.reach.resize(block_chunks);
+    b.reach_start.resize(block_chunks);
+    for (std::vector<BandItem>& r : b.reach) r.reserve(2 * chunk_records);
+    for (std::vector<std::uint32_t>& r : b.reach_start) r.resize(static_cast<std::size_t>(bands) + 1);
     b.wide.resize(block_chunks);
 
     b.banded.resize(static_cast<std::size_t>(room));
   }
 
   void sort_chunk(Block& block, int c) const {
-    std::vector<BandItem>* lists = &block.reach[static_cast<std::size_t>(c) * bands];
-    for (int b = 0; b < bands; ++b) lists[b].clear();
     block.wide[static_cast<std::size_t>(c)].clear();
-    const int end = std::min(block.held, (c + 1) * chunk_records);
-    for (int i = c * chunk_records; i < end; ++i) {
+    const int start = c * chunk_records, end = std::min(block.held, (c + 1) * chunk_records);
+    // The bands each item reaches, counted per band, then the items placed.
+    std::uint16_t band_lo[chunk_records], band_hi[chunk_records];
+    std::uint32_t* first = block.reach_start[static_cast<std::size_t>(c)].data();
+    std::fill(first, first + bands + 1, 0);
+    for (int i = start; i < end; ++i) {
       const std::size_t at = static_cast<std::size_t>(i);
+      band_lo[i - start] = 1, band_hi[i - start] = 0;  // none
       PatchRecord r;
       decode_patch(block.record_bytes(i), r);
       PaintItem& p = block.items[at];
@@ -130,11 +153,19 @@ struct Painter {
         continue;
       }
       const int b_lo = std::max(y_lo, 0) / band_rows, b_hi = std::min(y_hi, frame_height - 1) / band_rows;
-
-      for (int b = b_lo; b <= b_hi; ++b) lists[b].push_back({p, static_cast<std::uint32_t>(i)});
+      band_lo[i - start] = static_cast<std::uint16_t>(b_lo);
+      band_hi[i - start] = static_cast<std::uint16_t>(b_hi);
+      for (int b = b_lo; b <= b_hi; ++b) ++first[b + 1];
       block.banded[at] = 1;
     }
-
+    for (int b = 0; b < bands; ++b) first[b + 1] += first[b];
+    std::vector<BandItem>& items = block.reach[static_cast<std::size_t>(c)];
+    items.resize(first[bands]);
+    std::uint32_t next[frame_height];  // band b's next place
+    std::copy(first, first + bands, next);
+    for (int i = start; i < end; ++i)
+      for (int b = band_lo[i - start]; b <= band_hi[i - start]; ++b)
+        items[next[b]++] = {block.items[static_cast<std::size_t>(i)], static_cast<std::uint32_t>(i)};
   }
 
   // On the drawing thread once the block's chunks are sorted.
@@ -177,8 +208,9 @@ struct Painter {
     // Moved on in a copy: the bands' places share cache lines.
     auto [k, at] = block.painted_to[static_cast<std::size_t>(b)];
     for (; k < block.chunks(); ++k, at = 0) {
-      const std::vector<BandItem>& list = block.reach[static_cast<std::size_t>(k) * bands + b];
-      for (; at < list.size(); ++at) {
+      const std::uint32_t* first = block.reach_start[static_cast<std::size_t>(k)].data();
+      const BandItem* list = block.reach[static_cast<std::size_t>(k)].data() + first[b];
+      for (const std::size_t size = first[b + 1] - first[b]; at < size; ++at) {
         const std::uint32_t i = list[at].i;
         if (i >= limit) {
           block.painted_to[static_cast<std::size_t>(b)] = {k, at};
@@ -210,17 +242,50 @@ bool read_block(FileStream* file, RecordIndex low, int held, Block& block) {
   return true;
 }
 
-// The file read backwards a block at a time by one item of a loop while the
-// loop's other items work on the blocks read before.
+// The file read backwards a block at a time by items of a loop while the loop's
+// other items work on the blocks read before: in pieces on several threads at
+// once when the stream is flushed (a block read by one item was the longest
+// item of its loop), else by one item through the stream.
+constexpr int read_pieces = 8;
+
 struct BackwardReader {
   FileStream* file;
   RecordIndex unread;  // the highest record not read yet; -1 once all are
+  bool direct;         // the stream flushed: pieces read straight from the file
   bool failed = false;
+  RecordIndex low = 0;  // the block being read: records low .. low + held - 1
+  int held = 0;
+  bool piece_read[read_pieces] = {};
+
   bool more() const { return unread >= 0 && !failed; }
-  void read(Block& block) {
-    const RecordIndex low = std::max<RecordIndex>(0, unread - block.room + 1);
-    if (read_block(file, low, static_cast<int>(unread - low + 1), block)) unread = low - 1;
-    else failed = true;
+  int items() const { return direct ? read_pieces : 1; }
+  // Before the loop that reads the next block into block.
+  void start(const Block& block) {
+    low = std::max<RecordIndex>(0, unread - block.room + 1);
+    held = static_cast<int>(unread - low + 1);
+  }
+  // Item k of items(), on any thread.
+  void read(Block& block, int k) {
+    if (!direct) {
+      piece_read[0] = read_block(file, low, held, block);
+      return;
+    }
+    const std::size_t lo = static_cast<std::size_t>(held) * static_cast<std::size_t>(k) / read_pieces;
+    const std::size_t hi = static_cast<std::size_t>(held) * static_cast<std::size_t>(k + 1) / read_pieces;
+    const std::size_t want = (hi - lo) * patch_record_bytes;
+    piece_read[k] = stream_read_at(file, (low + static_cast<RecordIndex>(lo)) * patch_record_bytes,
+                                   block.bytes.data() + lo * patch_record_bytes, want) == want;
+  }
+  // After that loop, on the drawing thread.
+  void finish(Block& block) {
+    block.held = 0;
+    for (int k = 0; k < items(); ++k)
+      if (!piece_read[k]) {
+        failed = true;
+        return;
+      }
+    block.held = held;
+    unread = low - 1;
   }
 };
 
@@ -288,7 +353,7 @@ RecordIndex paint_in_bands(FileStream* file, RecordIndex first, const SurfaceSty
 
   // Each loop reads a block, sorts the one read before into bands and paints
   // the one sorted before that.
-  BackwardReader reader{file, first};
+  BackwardReader reader{file, first, stream_flush(file) == 1};
   bool painted = false;
   Word last_edge = 0;
   RecordIndex top = first;  // the highest record not painted yet
@@ -303,20 +368,22 @@ RecordIndex paint_in_bands(FileStream* file, RecordIndex first, const SurfaceSty
     const int bands = painting->held > 0 && !one_by_one ? painter.bands : 0;
     // The bands paint up to the first item painted alone, then on to the next.
     const std::vector<std::uint32_t>& alone = painting->alone;
+    if (read) reader.start(*reading);
     for (std::size_t s = 0; s <= (bands > 0 ? alone.size() : 0); ++s) {
       const std::uint32_t limit = s < alone.size() ? alone[s] : static_cast<std::uint32_t>(painting->held);
-      const int first_band = s == 0 && read ? 1 : 0;
+      const int first_band = s == 0 && read ? reader.items() : 0;
       // Alone items one after another go without the bands between them.
       const int band_items = s == 0 || s == alone.size() || painting->after_bands[s] ? bands : 0;
       const int first_chunk = first_band + band_items;
       if (!on_threads(first_chunk + (s == 0 ? sorting->chunks() : 0), [&](int k) {
-            if (k < first_band) reader.read(*reading);
+            if (k < first_band) reader.read(*reading, k);
             else if (k < first_chunk) painter.paint_band(*painting, k - first_band, limit);
             else painter.sort_chunk(*sorting, k - first_chunk);
           }))
         return -1;
       if (s < alone.size() && bands > 0) painter.paint_alone(*painting, alone[s]);
     }
+    if (read) reader.finish(*reading);
     if (one_by_one)
       for (int i = 0; i < painting->held; ++i)
         if (painting->paints[static_cast<std::size_t>(i)]) painter.paint_alone(*painting, static_cast<std::uint32_t>(i));

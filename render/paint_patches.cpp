@@ -106,11 +106,14 @@ bool hides_earlier(const unsigned char (&bytes)[patch_record_bytes]) {
 // painting starts at the last of them, with the same pixels in the end.
 // Not so where an earlier picture may keep it from painting some pixels.
 void paint_patch_file(FileStream* file, const SurfaceStyle* styles, int style_count, bool shaded,
-                      PatchDepthTable* depths, const DepthTarget* target) {
+                      PatchDepthTable* depths, const DepthTarget* target, RecordIndex first_hiding) {
   const RecordIndex count = patch_count(file);
   const bool bands = worker_threads() > 1 && frame_rows_shareable();
   RecordIndex first = count - 1;
-  if (!(target && target->earlier)) {
+  const bool may_start_later = !(target && target->earlier);
+  if (may_start_later && first_hiding != first_hiding_unknown) {
+    if (first_hiding >= 0 && first_hiding < count) first = first_hiding;
+  } else if (may_start_later) {
     // Where the search often ends, the first records, one by one; with workers the
     // rest on them.
     BlockReader records(file);

@@ -179,8 +179,8 @@ void sort_patch_file(FileStream* file, const char* file_name) {
   stream_flush(file);  // the file on disk is sorted when the sort returns
 }
 
-void sort_patch_file(FileStream* file) {
-  sort_patches(file, patch_count(file));  // patch_count flushes the records first
+void sort_patch_file(FileStream* file, RecordIndex* first_hiding) {
+  sort_patches(file, patch_count(file), sort_memory_records, first_hiding);  // patch_count flushes the records first
   stream_flush(file);
 }
 

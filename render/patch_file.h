@@ -65,12 +65,18 @@ constexpr RecordIndex sort_memory_records = RecordIndex{5} << 18;
 // no key is NaN and no two keys are equal (the order is then unique), by that
 // quicksort otherwise. Runs of a larger file go to an unnamed temporary file in
 // TMPDIR or /tmp. The worker threads share the work; the bytes never depend on them.
-void sort_patches(FileStream* file, RecordIndex count, RecordIndex memory_records = sort_memory_records);
+// first_hiding, when given, is set to what the sort sees of the sorted file on
+// its way: the first record one of whose triangles covers the whole screen (it
+// hides every record painted before it), -1 when none does, or
+// first_hiding_unknown where the sort does not look (by runs, or by quicksort).
+constexpr RecordIndex first_hiding_unknown = -2;
+void sort_patches(FileStream* file, RecordIndex count, RecordIndex memory_records = sort_memory_records,
+                  RecordIndex* first_hiding = nullptr);
 // sort_patches(file, patch_count(file_name)), the file flushed before and after.
 void sort_patch_file(FileStream* file, const char* file_name);
 // sort_patches(file, patch_count(file)): the records counted through the stream,
 // whatever name the file has, the file flushed before and after.
-void sort_patch_file(FileStream* file);
+void sort_patch_file(FileStream* file, RecordIndex* first_hiding = nullptr);
 
 }  // namespace surfkit
 

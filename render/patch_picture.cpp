@@ -81,7 +81,15 @@ Word render_patch_picture(const SurfacePatches* surfaces, int surface_count, Box
   Real records = 0;
   for (int i = 0; i < surface_count; ++i) records += grid_records(surfaces[i]);
   PatchDepthTable* kept = depth && records <= Real(patch_depth_table_limit) ? &depths : nullptr;
-  if (kept) depths.entries.reserve(static_cast<std::size_t>(records));  // grown by doubling, it faults in twice the pages
+  if (kept) {
+    // Room for every record, and for the row and column more that rounding at
+    // a step count's half could walk; pages never filled are never touched.
+    Real room = 0;
+    for (int i = 0; i < surface_count; ++i)
+      if (grid_makes_patches(surfaces[i]))
+        room += (std::floor(view_state.steps_u + Real(0.5)) + 1) * (std::floor(view_state.steps_v + Real(0.5)) + 1);
+    depths.entries.resize(static_cast<std::size_t>(room));
+  }
   bool written = true;
   for (int i = 0; i < surface_count && written; ++i)
     written = write_surface_patches(file, surfaces[i], box, kept) == 1;
@@ -93,7 +101,8 @@ Word render_patch_picture(const SurfacePatches* surfaces, int surface_count, Box
     set_failure(routine, "cannot write", file_name, error);
     return -1;
   }
-  sort_patch_file(file);
+  RecordIndex first_hiding = first_hiding_unknown;
+  sort_patch_file(file, &first_hiding);
   if (!safe_save_publish(save)) {
     set_failure(routine, "cannot write", file_name, errno);
     stream_close(file);
@@ -109,10 +118,10 @@ Word render_patch_picture(const SurfacePatches* surfaces, int surface_count, Box
     const std::vector<double> earlier = depth->painted ? depth->depth : std::vector<double>{};
     const DepthTarget target = {depth, earlier.empty() ? nullptr : earlier.data()};
     index_patch_depths(depths);
-    paint_patch_file(file, styles, style_count, shaded, kept, &target);
+    paint_patch_file(file, styles, style_count, shaded, kept, &target, first_hiding);
     mark_depth_painted(*depth);  // once, not per pixel: painting may be shared out over threads
   } else {
-    paint_patch_file(file, styles, style_count, shaded);
+    paint_patch_file(file, styles, style_count, shaded, nullptr, nullptr, first_hiding);
   }
   stream_close(file);  // the scratch file's fate no longer changes the picture
   draw_box_frame(box, distances, box_color, true);

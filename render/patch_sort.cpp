@@ -29,6 +29,7 @@
 #include <surfkit/files/safe_save.h>
 #include <surfkit/platform/ordered_loop.h>
 #include <surfkit/platform/workers.h>
+#include <surfkit/render/paint_local.h>
 
 namespace surfkit {
 
@@ -258,9 +259,10 @@ bool sort_held(FileStream* file, bool direct, RecordIndex first, RecordIndex n, 
 // Hands the first n held records in order to write(bytes, count, at), chunks
 // gathered on the workers and written in turn on this thread. Runs to its end
 // whatever a drawing stop asks: a file left half rewritten would lose records.
-// False once a write fails.
+// With first_hiding, the records are looked at as they pass for the first that
+// hides_earlier (-1 when none does). False once a write fails.
 template <class Write>
-bool write_in_order(const HeldRecords& held, std::size_t n, Write&& write) {
+bool write_in_order(const HeldRecords& held, std::size_t n, Write&& write, RecordIndex* first_hiding = nullptr) {
   constexpr std::size_t per_chunk = write_chunk_bytes / rb;
   const std::size_t chunks = (n + per_chunk - 1) / per_chunk;
   const int window = static_cast<int>(std::min<std::size_t>(chunks, 2 * static_cast<std::size_t>(worker_threads())));
@@ -268,6 +270,8 @@ bool write_in_order(const HeldRecords& held, std::size_t n, Write&& write) {
   std::unique_ptr<unsigned char[]> slots(new unsigned char[static_cast<std::size_t>(window) * per_chunk * rb]);
   std::size_t listed = 0;
   std::vector<std::size_t> chunk_of(static_cast<std::size_t>(window));
+  std::vector<std::ptrdiff_t> hit(static_cast<std::size_t>(window));  // in the slot's chunk, -1 when none
+  if (first_hiding) *first_hiding = -1;
   const unsigned char* records = held.records.get();
   const std::uint32_t* order = held.order.get();
   auto length = [&](std::size_t c) { return std::min(per_chunk, n - c * per_chunk); };
@@ -284,9 +288,16 @@ bool write_in_order(const HeldRecords& held, std::size_t n, Write&& write) {
         const std::uint32_t* from = order + c * per_chunk;
         for (std::size_t i = 0, m = length(c); i < m; ++i)
           std::memcpy(to + i * rb, records + std::size_t{from[i]} * rb, rb);
+        std::ptrdiff_t& first = hit[static_cast<std::size_t>(slot)];
+        first = -1;
+        for (std::size_t i = 0, m = first_hiding ? length(c) : 0; i < m && first < 0; ++i)
+          if (hides_earlier(*reinterpret_cast<const unsigned char(*)[patch_record_bytes]>(to + i * rb)))
+            first = static_cast<std::ptrdiff_t>(i);
       },
       [&](int slot) {
         const std::size_t c = chunk_of[static_cast<std::size_t>(slot)];
+        if (first_hiding && *first_hiding < 0 && hit[static_cast<std::size_t>(slot)] >= 0)
+          *first_hiding = static_cast<RecordIndex>(c * per_chunk) + hit[static_cast<std::size_t>(slot)];
         return write(slots.get() + static_cast<std::size_t>(slot) * per_chunk * rb, length(c) * rb, c * per_chunk * rb);
       },
       OnStop::finish);
@@ -417,7 +428,8 @@ bool sort_by_runs(FileStream* file, bool direct, RecordIndex count, RecordIndex 
 
 }  // namespace
 
-void sort_patches(FileStream* file, RecordIndex count, RecordIndex memory_records) {
+void sort_patches(FileStream* file, RecordIndex count, RecordIndex memory_records, RecordIndex* first_hiding) {
+  if (first_hiding) *first_hiding = first_hiding_unknown;
   memory_records = std::clamp<RecordIndex>(memory_records, 2, RecordIndex{1} << 31);  // places fit 32 bits
   // Flushed, the file holds the stream's bytes and the workers read it themselves.
   const bool direct = count >= 2 && stream_flush(file) == 1;
@@ -426,9 +438,13 @@ void sort_patches(FileStream* file, RecordIndex count, RecordIndex memory_record
     if (sort_held(file, direct, 0, count, held)) {
       held.keys.reset();
       stream_seek(file, 0);
-      write_in_order(held, static_cast<std::size_t>(count), [&](const unsigned char* bytes, std::size_t size, std::size_t) {
-        return stream_write(file, bytes, size) == size;
-      });
+      RecordIndex found = -1;
+      if (write_in_order(
+              held, static_cast<std::size_t>(count),
+              [&](const unsigned char* bytes, std::size_t size, std::size_t) { return stream_write(file, bytes, size) == size; },
+              &found) &&
+          first_hiding)
+        *first_hiding = found;
       return;
     }
   } else if (count > memory_records && sort_by_runs(file, direct, count, memory_records)) {

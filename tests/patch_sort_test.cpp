@@ -180,6 +180,61 @@ TEST_F(PatchSortTest, DrawingStopLeavesTheFileSorted) {
   }
 }
 
+// The sort tells the painter where to start: the first record of the sorted file
+// whose triangle (0, 1, 2) holds the whole screen, found as the records pass.
+// The covering records here are marked by construction, nearest first at ranks
+// beyond the sort's first write; by runs it does not look.
+TEST_F(PatchSortTest, FindsTheFirstRecordThatHidesTheScreen) {
+  auto with_covers = [](const Keys& keys, const std::vector<std::size_t>& covers) {
+    Bytes bytes = file_of(keys);
+    for (std::size_t k : covers) {
+      surfkit::PatchRecord r;
+      unsigned char(&one)[rb] = *reinterpret_cast<unsigned char(*)[rb]>(&bytes[k * rb]);
+      surfkit::decode_patch(one, r);
+      // x + y <= 4000 from (-1000, -1000): the 640 x 480 screen lies inside.
+      r.x0 = -1000, r.y0 = -1000, r.x1 = 5000, r.y1 = -1000, r.x2 = -1000, r.y2 = 5000, r.x3 = -1000, r.y3 = -1000;
+      surfkit::encode_patch(r, one);
+    }
+    return bytes;
+  };
+  const long n = 30000;
+  const Keys keys = random_keys(n, 15);
+  std::vector<std::size_t> rank(keys.size());  // rank[k]: record k's place once sorted
+  {
+    std::vector<std::size_t> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    for (std::size_t i = 0; i < order.size(); ++i) rank[order[i]] = i;
+  }
+  std::vector<std::size_t> covers;  // records ranked from 20000 on, every 997th
+  for (std::size_t k = 0; k < keys.size(); ++k)
+    if (rank[k] >= 20000 && rank[k] % 997 == 0) covers.push_back(k);
+  RecordIndex nearest = n;
+  for (std::size_t k : covers) nearest = std::min<RecordIndex>(nearest, static_cast<RecordIndex>(rank[k]));
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    long memory;
+    RecordIndex expect;
+  };
+  const Case cases[] = {
+      {"covers", with_covers(keys, covers), runs_bound, nearest},
+      {"none", file_of(keys), runs_bound, -1},
+      {"by_runs", with_covers(keys, covers), n / 2, surfkit::first_hiding_unknown},
+  };
+  for (const Case& c : cases)
+    for (int threads : {1, 3}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
+      surfkit::set_worker_threads(threads);
+      RecordIndex found = 0;
+      sorted_with(c.bytes, "H.DAT", [&](surfkit::FileStream* f, RecordIndex count) {
+        surfkit::sort_patches(f, count, c.memory, &found);
+      });
+      surfkit::set_worker_threads(1);
+      EXPECT_EQ(found, c.expect);
+    }
+}
+
 // Organ-pipe keys beyond the memory bound: too slow for the quicksort itself,
 // but distinct, so the one ascending order is the quicksort's too.
 TEST_F(PatchSortTest, OrganPipeByRunsEndsAscending) {

@@ -32,7 +32,7 @@ CLI::App* add_serve_options(CLI::App& surfkit, ServeOptions& options) {
 Subcommand add_serve_command(CLI::App& surfkit, char** argv) {
   auto options = std::make_shared<ServeOptions>();
   CLI::App* app = add_serve_options(surfkit, *options);
-  return {app, [argv] {
+  return {app, [options, argv] {  // options lives as long as the parse that fills it
             // The server program is given the very command line this one was, and
             // parses it the same way; the process (and its id) stays the same.
             std::error_code failed;
