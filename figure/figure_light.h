@@ -37,7 +37,7 @@ struct ProjectedVertex {
 // World to figure pixels through a camera: x right, y down, depth along the view.
 class Projector {
  public:
-  explicit Projector(const Camera& camera) : c_(camera) {}
+  explicit Projector(const Camera& camera) : c_(camera), divisor_(projection_divisor(camera)) {}
   void project(const Vec3& p, ProjectedVertex& out) const {
     out.vertex = vertex(p);
     out.valid = std::isfinite(out.vertex.x) && std::isfinite(out.vertex.y) && std::isfinite(out.vertex.depth) &&
@@ -46,7 +46,7 @@ class Projector {
   FigureVertex vertex(const Vec3& p) const {
     FigureVertex v;
     Real px = 0, py = 0;
-    project_point(c_, p.x, p.y, p.z, px, py);
+    project_point(c_, divisor_, p.x, p.y, p.z, px, py);
     v.x = static_cast<double>(c_.screen_cx + px * c_.scale);
     v.y = static_cast<double>(c_.screen_cy - py * c_.scale);
     const Vec3 e = c_.eye_point;
@@ -63,6 +63,7 @@ class Projector {
     return {static_cast<double>(a.x - b.x), static_cast<double>(a.y - b.y), static_cast<double>(a.z - b.z)};
   }
   const Camera& c_;
+  Real divisor_;
 };
 
 struct FigureLight {

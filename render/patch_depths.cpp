@@ -43,15 +43,8 @@ std::uint32_t first_entry(const PatchDepthTable& table, const PatchRecord& recor
 
 }  // namespace
 
-void add_patch_depths(PatchDepthTable& table, const unsigned char (&bytes)[patch_record_bytes],
-                      const PatchDepths& depths) {
-  PatchDepthTable::Entry e;
-  std::memcpy(e.bytes, bytes, patch_record_bytes);
-  e.depths = depths;
-  table.entries.push_back(e);
-}
-
 void index_patch_depths(PatchDepthTable& table) {
+  table.entries.resize(table.written);
   std::size_t size = 16;
   while (size < 2 * table.entries.size()) size *= 2;  // at most half full
   table.slots.assign(size, PatchDepthTable::none);

@@ -82,19 +82,21 @@ struct Block {
   int count;
   Box box;
   unsigned char bytes[block_patches * patch_record_bytes];
-  PatchDepths depths[block_patches];  // made only when the pass records depths
+  PatchDepthTable::Entry* entries;  // where the patches' depths go; null when the pass records none
 };
 Block blocks[window_blocks];  // the ordered loop's; one patch pass at a time, as view_state
 
 constexpr Real inf = std::numeric_limits<Real>::infinity();
 constexpr Box empty_box = {inf, -inf, inf, -inf, inf, -inf};
 
-void make_block(const SurfacePatches& s, const Grid& g, bool with_depths, Block& b) {
+void make_block(const SurfacePatches& s, const Grid& g, Block& b) {
   Box box = empty_box;
   Real v = b.v;
   for (int i = 0; i < b.count; ++i) {
     Vec3 p[4];
-    make_patch(s, g, b.u, v, p, b.bytes + i * patch_record_bytes, with_depths ? &b.depths[i] : nullptr);
+    unsigned char* const bytes = b.bytes + i * patch_record_bytes;
+    make_patch(s, g, b.u, v, p, bytes, b.entries ? &b.entries[i].depths : nullptr);
+    if (b.entries) std::memcpy(b.entries[i].bytes, bytes, patch_record_bytes);
     for (const Vec3& c : p) fold_point(box, c);
     advance(v, g.dv);  // moved for every patch but the last when listed
   }
@@ -166,21 +168,23 @@ int write_surface_patches(FileStream* file, const SurfacePatches& s, Box& box, P
                b.u = u;
                b.v = starts[part];
                b.count = static_cast<int>(block_start(part + 1) - block_start(part));
+               // Sized with a row and a column to spare (patch_picture.cpp); past
+               // them a record would lie flat at its mean depth, as one beyond the limit.
+               b.entries = nullptr;
+               if (depths && depths->written + static_cast<std::size_t>(b.count) <= depths->entries.size()) {
+                 b.entries = depths->entries.data() + depths->written;
+                 depths->written += static_cast<std::size_t>(b.count);
+               }
                if (++part == per_column) {
                  part = 0;
                  columns = advance(u, g.du) && u <= u_end;
                }
                return true;
              },
-             [&](int slot) { make_block(s, g, depths != nullptr, blocks[slot]); },
+             [&](int slot) { make_block(s, g, blocks[slot]); },
              [&](int slot) {
                const Block& b = blocks[slot];
                fold_box(box, b.box);
-               for (int i = 0; depths && i < b.count; ++i)
-                 add_patch_depths(*depths,
-                                  *reinterpret_cast<const unsigned char(*)[patch_record_bytes]>(
-                                      b.bytes + i * patch_record_bytes),
-                                  b.depths[i]);
                const std::size_t bytes = static_cast<std::size_t>(b.count) * patch_record_bytes;
                if (held + bytes > gather_bytes && !write_gathered()) return false;
                std::memcpy(gathered.get() + held, b.bytes, bytes);

@@ -81,7 +81,15 @@ Word render_patch_picture(const SurfacePatches* surfaces, int surface_count, Box
   Real records = 0;
   for (int i = 0; i < surface_count; ++i) records += grid_records(surfaces[i]);
   PatchDepthTable* kept = depth && records <= Real(patch_depth_table_limit) ? &depths : nullptr;
-  if (kept) depths.entries.reserve(static_cast<std::size_t>(records));  // grown by doubling, it faults in twice the pages
+  if (kept) {
+    // Room for every record, and for the row and column more that rounding at
+    // a step count's half could walk; pages never filled are never touched.
+    Real room = 0;
+    for (int i = 0; i < surface_count; ++i)
+      if (grid_makes_patches(surfaces[i]))
+        room += (std::floor(view_state.steps_u + Real(0.5)) + 1) * (std::floor(view_state.steps_v + Real(0.5)) + 1);
+    depths.entries.resize(static_cast<std::size_t>(room));
+  }
   bool written = true;
   for (int i = 0; i < surface_count && written; ++i)
     written = write_surface_patches(file, surfaces[i], box, kept) == 1;

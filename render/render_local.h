@@ -39,7 +39,10 @@ struct PatchDepthTable {
     PatchDepths depths;
     std::uint32_t next = none;  // the next entry written with the same bytes
   };
-  std::vector<Entry> entries;        // as written
+  // As written: sized for every record before the pass (zeroed pages, touched
+  // only by the workers that fill them), then cut to the records written.
+  std::vector<Entry, ZeroedAllocator<Entry>> entries;
+  std::size_t written = 0;           // entries given to the records listed so far
   std::vector<std::uint32_t> slots;  // hashed bytes: the first entry with them (none: empty), probed in turn
   std::vector<std::uint32_t> taken;  // at the first entry with some bytes: the next one to take
 };
@@ -47,8 +50,6 @@ struct PatchDepthTable {
 // picture, whose patches are mostly smaller than a pixel, lies flat at each
 // patch's mean depth with a slack of half its shorter side on the screen.
 constexpr RecordIndex patch_depth_table_limit = RecordIndex{1} << 21;
-void add_patch_depths(PatchDepthTable& table, const unsigned char (&bytes)[patch_record_bytes],
-                      const PatchDepths& depths);
 // Makes the entries findable by their bytes; after the last add.
 void index_patch_depths(PatchDepthTable& table);
 // The next untaken depths of a record with these bytes; null when there are none.
@@ -67,7 +68,8 @@ bool grid_makes_patches(const SurfacePatches& surface);
 
 // Cuts the surface into patches on the view's grid and writes one record per
 // patch, folding every corner into box as it is made. 1, or 0 as soon as a
-// record cannot be written. With depths, each record's depths are added to it.
+// record cannot be written. With depths, each record's bytes and depths fill
+// its next entry (sized for them).
 int write_surface_patches(FileStream* file, const SurfacePatches& surface, Box& box,
                           PatchDepthTable* depths = nullptr);
 

@@ -51,19 +51,26 @@ Camera camera_of_view_state();
 // Writes camera into view_state (parameters the camera does not hold are kept).
 void set_view_state_camera(const Camera& camera);
 
+// The divisor of project_point's ratio: the same for every point of a view.
+inline Real projection_divisor(const Camera& c) { return dot(c.view_normal, c.eye_point) + c.plane_offset; }
+
 // Picture-plane coordinates of a world point through camera, the arithmetic of
-// project_point in the same order.
-inline void project_point(const Camera& c, Real x, Real y, Real z, Real& px, Real& py) {
+// project_point in the same order; divisor is projection_divisor(c), worked
+// out once by callers that project many points.
+inline void project_point(const Camera& c, Real divisor, Real x, Real y, Real z, Real& px, Real& py) {
   const Vec3& n = c.view_normal;
   const Vec3& e = c.eye_point;
   const Vec3& p = c.plane_point;
-  const Real r = (n.x * x + n.y * y + n.z * z + c.plane_offset) / (dot(n, e) + c.plane_offset);
+  const Real r = (n.x * x + n.y * y + n.z * z + c.plane_offset) / divisor;
   const Real t = 1 / (1 - r);
   const Real yx = (x - e.x) * t + e.x;
   const Real yy = (y - e.y) * t + e.y;
   const Real yz = (z - e.z) * t + e.z;
   px = (yx - p.x) * c.right_axis.x + (yy - p.y) * c.right_axis.y + (yz - p.z) * c.right_axis.z;
   py = (yx - p.x) * c.up_axis.x + (yy - p.y) * c.up_axis.y + (yz - p.z) * c.up_axis.z;
+}
+inline void project_point(const Camera& c, Real x, Real y, Real z, Real& px, Real& py) {
+  project_point(c, projection_divisor(c), x, y, z, px, py);
 }
 
 }  // namespace surfkit

@@ -26,12 +26,15 @@ struct ScreenPoint {
 // coordinate gives infinite or NaN px, py, which to_screen maps through to_word
 // like any other value (to 0, see to_word); the drawing routines skip such a
 // point (world_to_screen_finite).
-inline void project_point(Real x, Real y, Real z, Real& px, Real& py) {
+// divisor: projection_divisor(), which no point changes, worked out once by
+// loops over many points.
+inline Real projection_divisor() { return dot(view_state.view_normal, view_state.eye_point) + view_state.plane_offset; }
+inline void project_point(Real divisor, Real x, Real y, Real z, Real& px, Real& py) {
   const ViewState& s = view_state;
   const Vec3& n = s.view_normal;
   const Vec3& e = s.eye_point;
   const Vec3& p = s.plane_point;
-  const Real r = (n.x * x + n.y * y + n.z * z + s.plane_offset) / (dot(n, e) + s.plane_offset);
+  const Real r = (n.x * x + n.y * y + n.z * z + s.plane_offset) / divisor;
   const Real t = 1 / (1 - r);  // IEEE division: 1 / 0 is infinite, not a trap
   const Real yx = (x - e.x) * t + e.x;
   const Real yy = (y - e.y) * t + e.y;
@@ -40,6 +43,9 @@ inline void project_point(Real x, Real y, Real z, Real& px, Real& py) {
   const Vec3& ua = s.up_axis;
   px = (yx - p.x) * ra.x + (yy - p.y) * ra.y + (yz - p.z) * ra.z;
   py = (yx - p.x) * ua.x + (yy - p.y) * ua.y + (yz - p.z) * ua.z;
+}
+inline void project_point(Real x, Real y, Real z, Real& px, Real& py) {
+  project_point(projection_divisor(), x, y, z, px, py);
 }
 
 // Screen pixel of a picture-plane point: X = trunc(px * scale + screen_cx),
@@ -60,11 +66,14 @@ inline void world_to_screen(Real x, Real y, Real z, Word& sx, Word& sy) {
 // world_to_screen for a point that is drawn: false when px or py is NaN or
 // infinite (such a point is not drawn, not put at to_word's 0). A finite point
 // gets its screen values as world_to_screen gives them, beyond a word's range too.
-inline bool world_to_screen_finite(Real x, Real y, Real z, Word& sx, Word& sy) {
+inline bool world_to_screen_finite(Real divisor, Real x, Real y, Real z, Word& sx, Word& sy) {
   Real px, py;
-  project_point(x, y, z, px, py);
+  project_point(divisor, x, y, z, px, py);
   to_screen(px, py, sx, sy);
   return std::isfinite(px) && std::isfinite(py);
+}
+inline bool world_to_screen_finite(Real x, Real y, Real z, Word& sx, Word& sy) {
+  return world_to_screen_finite(projection_divisor(), x, y, z, sx, sy);
 }
 
 // ---- Projected drawing ---------------------------------------------------------

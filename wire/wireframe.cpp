@@ -24,8 +24,8 @@ struct MeshPoint {
 // Q(u, v): the three functions in the order x, y, z, then the projection, stored
 // straight into q (a point built in registers and returned was written to the
 // stack in pieces and read back whole: a stalled load per sample).
-inline void project_point(const Vec3& p, MeshPoint& q, bool with_depth) {
-  q.drawn = world_to_screen_finite(p.x, p.y, p.z, q.x, q.y);
+inline void project_point(const Vec3& p, MeshPoint& q, bool with_depth, Real divisor = projection_divisor()) {
+  q.drawn = world_to_screen_finite(divisor, p.x, p.y, p.z, q.x, q.y);
   q.depth = with_depth ? static_cast<double>(eye_distance_to(p.x, p.y, p.z)) : 0;
 }
 
@@ -212,9 +212,10 @@ void draw_wireframe_kept(SurfaceFn x_fn, SurfaceFn y_fn, SurfaceFn z_fn, Real u_
 
 void draw_wire_mesh(const WireMesh& mesh, const DepthBuffer* hidden_by) {
   MeshPoint prev = {0, 0, false, 0};
+  const Real divisor = projection_divisor();
   for (std::size_t i = 0; i < mesh.points.size(); ++i) {
     MeshPoint cur;
-    project_point(mesh.points[i], cur, hidden_by != nullptr);
+    project_point(mesh.points[i], cur, hidden_by != nullptr, divisor);
     if (!mesh.starts[i] && cur.drawn && prev.drawn) {
       if (hidden_by)
         line_hidden(*hidden_by, cur.x, cur.y, cur.depth, prev.x, prev.y, prev.depth);

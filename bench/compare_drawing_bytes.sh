@@ -1,8 +1,9 @@
 #!/bin/sh
 # Whether two builds draw the same figure bytes: every examples/scenes/*.toml
 # as a figure PNG at two sizes on 1 and 15 threads, and a short turntable of
-# each as a GIF, from both builds, compared with cmp. For changes to the
-# figure's drawing that must keep every byte.
+# each as a GIF, from both builds, compared with cmp; and the screen scenes'
+# turntables (their frames after the first replay the first's curves). For
+# changes to the drawing that must keep every byte.
 # Usage: bench/compare_figure_bytes.sh BASE-BUILD-DIR NEW-BUILD-DIR
 set -e
 [ $# -eq 2 ] || { echo "usage: $0 BASE-BUILD-DIR NEW-BUILD-DIR" >&2; exit 2; }
@@ -34,6 +35,9 @@ for scene in "$root"/examples/scenes/*.toml; do
   done
   check png render "$scene" --set output.renderer=figure --set figure.samples=1 --size 200x150 -q
   check gif animate "$scene" --set output.renderer=figure --size 320x240 --frames 6 --quiet
+  if grep -q '^renderer = "screen"' "$scene"; then
+    check gif animate "$scene" --frames 6 --quiet
+  fi
 done
 echo "same: $same, differ: $differ"
 [ "$differ" -eq 0 ]
