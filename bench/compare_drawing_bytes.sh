@@ -34,6 +34,7 @@ for scene in "$root"/examples/scenes/*.toml; do
     done
   done
   check png render "$scene" --set output.renderer=figure --set figure.samples=1 --size 200x150 -q
+  check png render "$scene" --set output.renderer=figure --set figure.samples=5 --size 200x150 -q
   check gif animate "$scene" --set output.renderer=figure --size 320x240 --frames 6 --quiet
   if grep -q '^renderer = "screen"' "$scene"; then
     check gif animate "$scene" --frames 6 --quiet
