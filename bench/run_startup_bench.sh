@@ -2,7 +2,9 @@
 # Start-up cost of the surfkit command: the shared libraries it maps, the median
 # of 20 "surfkit --help", and a whole "surfkit render" of the demo scene beside
 # "twosurf x", on one CPU (--threads 1) and on every CPU, run in turns (medians
-# of 21 each, wall and CPU time).
+# of 21 each, wall and CPU time, minor page faults); then the same scene with
+# its later layers drawn over everything (hidden = false: the same picture
+# here), which measures what drawing them hidden costs.
 # Usage: bench/run_startup_bench.sh [build-dir]   (default: build)
 # SURFKIT_BIN and TWOSURF_BIN name other binaries to measure.
 set -e
@@ -28,13 +30,19 @@ def run(argv):
     wall = (time.perf_counter() - start) * 1000
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     cpu = (after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime) * 1000
-    return wall, cpu
+    return wall, cpu, after.ru_minflt - before.ru_minflt
 help_ms = [run([surfkit, "--help"])[0] for _ in range(20)]
 print(f"surfkit --help: median {statistics.median(help_ms):.1f} ms of 20")
 one_cpu = str(sorted(os.sched_getaffinity(0))[-1])
+# The later layers of the scene with hidden = false.
+layers = open(scene).read().split("[[layers]]")
+plain = "plain.toml"
+open(plain, "w").write(layers[0] + "[[layers]]" + layers[1] + "".join("[[layers]]\nhidden = false" + l for l in layers[2:]))
 cases = [("one CPU", ["taskset", "-c", one_cpu, surfkit, "render", "--threads", "1", scene],
           ["taskset", "-c", one_cpu, twosurf, "x"]),
-         ("every CPU", [surfkit, "render", scene], [twosurf, "x"])]
+         ("every CPU", [surfkit, "render", scene], [twosurf, "x"]),
+         ("one CPU, hidden = false", ["taskset", "-c", one_cpu, surfkit, "render", "--threads", "1", plain],
+          ["taskset", "-c", one_cpu, twosurf, "x"])]
 for label, render, demo in cases:
     run(render), run(demo)
     a, b = [], []
@@ -43,6 +51,7 @@ for label, render, demo in cases:
         b.append(run(demo))
     wa, wb = statistics.median(x[0] for x in a), statistics.median(x[0] for x in b)
     ca, cb = statistics.median(x[1] for x in a), statistics.median(x[1] for x in b)
-    print(f"{label}: surfkit render {wa:.1f} ms (CPU {ca:.1f}); twosurf x {wb:.1f} ms (CPU {cb:.1f}); "
-          f"ratio {wa / wb:.2f}x wall, {ca / cb:.2f}x CPU")
+    fa, fb = statistics.median(x[2] for x in a), statistics.median(x[2] for x in b)
+    print(f"{label}: surfkit render {wa:.1f} ms (CPU {ca:.1f}, {fa:.0f} faults); "
+          f"twosurf x {wb:.1f} ms (CPU {cb:.1f}, {fb:.0f} faults); ratio {wa / wb:.2f}x wall, {ca / cb:.2f}x CPU")
 PY

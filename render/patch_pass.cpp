@@ -1,6 +1,7 @@
 // patch_pass.cpp: a surface cut into patches on the parameter grid, one record each.
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -142,12 +143,24 @@ int write_surface_patches(FileStream* file, const SurfacePatches& s, Box& box, P
     if (part < per_column && n == block_start(part)) starts[part++] = v;
   });
 
-  // Ends at the first block that cannot be written whole.
+  // Blocks' records gathered for one write larger than the stream's cache, which
+  // goes straight to the file: written a block at a time through the cache, they
+  // cost the drawing thread a write to the file every 8 KB.
+  constexpr std::size_t gather_bytes = 4 * stream_buffer_bytes;
+  std::unique_ptr<unsigned char[]> gathered(new unsigned char[gather_bytes]);
+  std::size_t held = 0;
+  auto write_gathered = [&] {
+    const bool whole = stream_write(file, gathered.get(), held) == held;
+    held = 0;
+    return whole;
+  };
+
+  // Ends at the first write that fails.
   const Real u_end = s.u_max + g.half_du;
   Real u = s.u_min + g.du;
   bool columns = u <= u_end;
   std::size_t part = 0;  // the column's next block
-  return ordered_loop(
+  const bool made = ordered_loop(
              window_blocks,
              [&](int slot) {
                if (!columns) return false;
@@ -173,10 +186,12 @@ int write_surface_patches(FileStream* file, const SurfacePatches& s, Box& box, P
                const Block& b = blocks[slot];
                fold_box(box, b.box);
                const std::size_t bytes = static_cast<std::size_t>(b.count) * patch_record_bytes;
-               return stream_write(file, b.bytes, bytes) == bytes;
-             })
-             ? 1
-             : 0;
+               if (held + bytes > gather_bytes && !write_gathered()) return false;
+               std::memcpy(gathered.get() + held, b.bytes, bytes);
+               held += bytes;
+               return true;
+             });
+  return made && write_gathered() ? 1 : 0;
 }
 
 }  // namespace surfkit

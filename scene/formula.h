@@ -117,7 +117,8 @@ void bind_formula_slot(int slot, const Formula* formula);
 SurfaceFn formula_slot(int slot);
 // The quickest function for the formula bound to slot now, giving the bits of
 // formula_slot(slot): for the commonest one-instruction shapes (u, v*cos(u),
-// 3*sin(u)) a function made for the shape, for a native formula its own
+// 3*sin(u)) a function made for the shape, for a longer formula with a shape
+// function (Formula::shaped) a jump to it, for a native formula its own
 // function, else formula_slot(slot). It stands for this binding only: ask
 // again after binding the slot again. Null outside 0..kFormulaSlots-1.
 SurfaceFn bound_formula_function(int slot);

@@ -10,11 +10,14 @@ namespace surfkit {
 
 namespace {
 
+// The stack machine shares one memo between sine and cosine (it is large
+// enough); a one-instruction formula has a memo each.
+template <Memo M = Memo::shared>
 [[gnu::always_inline]] inline Real leaf_value(const FormulaOp& op, Real u, Real v) {
-  return leaf_value(op.code, op, u, v);
+  return leaf_value<M>(op.code, op, u, v);
 }
 [[gnu::always_inline]] inline Real on_top(const FormulaOp& op, Real top, Real u, Real v) {
-  return on_top(op.code, op.leaf, op, [top] { return top; }, u, v);
+  return on_top<Memo::shared>(op.code, op.leaf, op, [top] { return top; }, u, v);
 }
 
 // The stack machine. The top value lives in a local; the first instruction
@@ -91,7 +94,7 @@ constexpr int kSmallStack = 16;
 // shape function was cleared).
 inline Real evaluate(const Formula& formula, Real u, Real v) {
   if (formula.shaped) return formula.shaped(u, v, formula.code.data());  // a jump, u and v left in place
-  if (formula.code.size() == 1) return leaf_value(formula.code.front(), u, v);
+  if (formula.code.size() == 1) return leaf_value<Memo::each>(formula.code.front(), u, v);
   return run_program(formula, u, v);
 }
 
@@ -121,7 +124,7 @@ constinit std::array<SlotBinding, kFormulaSlots> slot_bindings = all_unbound();
 template <int Slot>
 Real slot_function(Real u, Real v) {
   const SlotBinding& slot = slot_bindings[Slot];
-  if (!slot.formula) return leaf_value(slot.only, u, v);
+  if (!slot.formula) return leaf_value<Memo::each>(slot.only, u, v);
   if (slot.shaped) return slot.shaped(u, v, slot.code);
   return run_program(*slot.formula, u, v);
 }

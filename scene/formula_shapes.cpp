@@ -46,19 +46,23 @@ constexpr int variables_named(FormulaCode code, FormulaCode leaf) {
     default: return takes_leaf(code) ? variables_named(leaf, FormulaCode::constant) : 0;
   }
 }
+// The variables the steps name and leave open (a shape may fix some).
 template <std::size_t N>
-constexpr int variables_named(const std::array<Step, N>& steps) {
+constexpr int variables_open(const std::array<Step, N>& steps) {
   int n = 0;
-  for (const Step& s : steps) n += variables_named(s.code, s.leaf);
+  for (const Step& s : steps) {
+    const int named = variables_named(s.code, s.leaf);
+    n += (named >= 1 && s.x < 0) + (named == 2 && s.y < 0);
+  }
   return n;
 }
-// The steps with their variables taken from the bits of choice, the first variable named in bit 0.
+// The steps with their open variables taken from the bits of choice, the first in bit 0.
 template <std::size_t N>
 constexpr std::array<Step, N> with_variables(std::array<Step, N> steps, unsigned choice) {
   for (Step& s : steps) {
     const int n = variables_named(s.code, s.leaf);
-    if (n >= 1) s.x = static_cast<std::int8_t>(choice & 1), choice >>= 1;
-    if (n == 2) s.y = static_cast<std::int8_t>(choice & 1), choice >>= 1;
+    if (n >= 1 && s.x < 0) s.x = static_cast<std::int8_t>(choice & 1), choice >>= 1;
+    if (n == 2 && s.y < 0) s.y = static_cast<std::int8_t>(choice & 1), choice >>= 1;
   }
   return steps;
 }
@@ -112,13 +116,13 @@ template <int Constant, int Place>
 
 // One step on a stack whose depth is known when compiled: s[i] with constant
 // indices becomes registers, as the named temporaries of a C++ expression do.
-template <Step S, int Depth, int Left, int Right>
+template <Step S, int Depth, int Left, int Right, Memo M>
 [[gnu::always_inline]] inline void run_step(Real* s, const FormulaOp* code, std::size_t i, Real u, Real v) {
   constexpr int effect = formula_stack_effect(S.code);
   if constexpr (S.code == FormulaCode::constant) {
     // loaded where used
   } else if constexpr (effect == 1) {
-    s[Depth] = leaf_value(S.code, code[i], u, v, S.x, S.y);
+    s[Depth] = leaf_value<M>(S.code, code[i], u, v, S.x, S.y);
   } else if constexpr (effect == -1) {
     const Real right = operand<Right, Depth - 1>(s, code);
     const Real left = operand<Left, Depth - 2>(s, code);
@@ -128,7 +132,8 @@ template <Step S, int Depth, int Left, int Right>
     else if constexpr (S.code == FormulaCode::divide) s[Depth - 2] = left / right;
     else s[Depth - 2] = formula_binary(S.code, left, right);
   } else {
-    s[Depth - 1] = on_top(S.code, S.leaf, code[i], [&] { return operand<Left, Depth - 1>(s, code); }, u, v, S.x, S.y);
+    s[Depth - 1] =
+        on_top<M>(S.code, S.leaf, code[i], [&] { return operand<Left, Depth - 1>(s, code); }, u, v, S.x, S.y);
   }
 }
 
@@ -136,12 +141,13 @@ template <auto Steps>
 struct Shape {
   static constexpr std::size_t length = Steps.size();
   static constexpr Plan<length> plan = plan_of(Steps);
+  static constexpr Memo memo = length == 1 ? Memo::each : Memo::shared;
   static_assert(plan.before[0] == 0 && plan.most >= 1, "a shape starts by pushing");
 
   static Real run(Real u, Real v, const FormulaOp* code) {
     Real s[plan.most];
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-      (run_step<Steps[I], plan.before[I], plan.left[I], plan.right[I]>(s, code, I, u, v), ...);
+      (run_step<Steps[I], plan.before[I], plan.left[I], plan.right[I], memo>(s, code, I, u, v), ...);
     }(std::make_index_sequence<length>());
     return operand<plan.result, 0>(s, code);
   }
@@ -169,11 +175,11 @@ template <auto Base, std::size_t Total>
 constexpr void add_shape(std::array<ShapeEntry, Total>& table, std::size_t& n) {
   [&]<unsigned... Choice>(std::integer_sequence<unsigned, Choice...>) {
     ((table[n++] = entry<with_variables(Base, Choice)>()), ...);
-  }(std::make_integer_sequence<unsigned, 1u << variables_named(Base)>());
+  }(std::make_integer_sequence<unsigned, 1u << variables_open(Base)>());
 }
 template <auto... Bases>
 constexpr auto shape_table() {
-  std::array<ShapeEntry, ((std::size_t{1} << variables_named(Bases)) + ...)> table{};
+  std::array<ShapeEntry, ((std::size_t{1} << variables_open(Bases)) + ...)> table{};
   std::size_t n = 0;
   (add_shape<Bases>(table, n), ...);
   return table;
@@ -227,14 +233,6 @@ constexpr auto kLonger = shape_table<
     // 0.3*u*v, -u/2
     steps<K, on(C::multiply_variable), on(C::multiply_variable)>,
     steps<X, on(C::negate), on(C::divide_constant)>,
-    // u^2 + v^2, u^2 - v^2, (u^2 - v^2)/4, sqrt(u^2 + v^2)
-    steps<X, on(C::whole_power), X, on(C::whole_power), add>,
-    steps<X, on(C::whole_power), X, on(C::whole_power), subtract>,
-    steps<X, on(C::whole_power), X, on(C::whole_power), subtract, on(C::divide_constant)>,
-    steps<X, on(C::whole_power), X, on(C::whole_power), add, on(C::function)>,
-    // u*u - v*v, u*u + v*v
-    steps<X, on(C::multiply_variable), X, on(C::multiply_variable), subtract>,
-    steps<X, on(C::multiply_variable), X, on(C::multiply_variable), add>,
     // v*cos(2*u)
     steps<X, K, on(C::multiply_variable), on(C::function), multiply>,
     // half*v*sin(half*u): the Moebius strip's z
@@ -242,6 +240,41 @@ constexpr auto kLonger = shape_table<
     // (1 + half*v*cos(half*u))*cos(u): its x and y
     steps<K, K, on(C::multiply_variable), K, on(C::multiply_variable), on(C::function), multiply, add,
           leaf(C::multiply_leaf, F)>>();
+
+// A sum or difference of two powers or products of the variables, u^2 + v^2
+// or u*u - v*v (the saddle's), then what is commonly done with it:
+// (u^2 - v^2)/4, sqrt(u^2 + v^2), sin(sqrt(u^2 + v^2)), exp(-(u^2 + v^2)),
+// exp(-0.5*(u*u + v*v)), 2*sqrt(u^2 + v^2) ...
+template <std::size_t N, std::size_t M>
+constexpr std::array<Step, N + M> joined(const std::array<Step, N>& a, const std::array<Step, M>& b) {
+  std::array<Step, N + M> r{};
+  for (std::size_t i = 0; i < N; ++i) r[i] = a[i];
+  for (std::size_t i = 0; i < M; ++i) r[N + i] = b[i];
+  return r;
+}
+template <auto Two>
+constexpr auto two_squares_table() {
+  constexpr Step f = on(C::function);
+  return shape_table<Two, joined(Two, steps<f>), joined(Two, steps<f, f>),
+                     joined(Two, steps<f, on(C::constant_times)>), joined(Two, steps<f, on(C::multiply_constant)>),
+                     joined(Two, steps<on(C::negate)>), joined(Two, steps<on(C::negate), f>),
+                     joined(Two, steps<on(C::constant_times)>), joined(Two, steps<on(C::constant_times), f>),
+                     joined(Two, steps<on(C::multiply_constant)>), joined(Two, steps<on(C::divide_constant)>),
+                     joined(Two, steps<on(C::add_constant)>)>();
+}
+// x^2 (or x^n) or x*x, x fixed: u or v.
+constexpr std::array<Step, 2> square(bool product, int x) {
+  const std::int8_t named = static_cast<std::int8_t>(x);
+  return {Step{C::variable, C::constant, named, -1},
+          product ? Step{C::multiply_variable, C::constant, named, -1} : on(C::whole_power)};
+}
+// Indexed by bits: power or product, which variable comes first, the sign.
+template <std::size_t... I>
+constexpr auto two_squares(std::index_sequence<I...>) {
+  return std::array{two_squares_table<joined(joined(square(I >> 2, (I >> 1) & 1), square(I >> 2, (~I >> 1) & 1)),
+                                             steps<I & 1 ? subtract : add>)>()...};
+}
+constexpr auto kTwoSquares = two_squares(std::make_index_sequence<8>());
 
 bool matches(const ShapeEntry& e, const std::vector<FormulaOp>& code) {
   if (e.length != code.size()) return false;
@@ -271,6 +304,9 @@ FormulaShapeFn find_formula_shape(const std::vector<FormulaOp>& code) {
   }
   for (const ShapeEntry& e : kLonger)
     if (matches(e, code)) return e.run;
+  for (const auto& table : kTwoSquares)
+    for (const ShapeEntry& e : table)
+      if (matches(e, code)) return e.run;
   return nullptr;
 }
 

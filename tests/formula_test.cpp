@@ -193,8 +193,9 @@ const ValueCase kValueCases[] = {
     {"sqrt(2)^3*u", [](Real u, Real) { return product(real_sqrt(opaque(2)), 3) * u; }},
     {"1/0", [](Real, Real) { return Real(1) / opaque(0); }},
     {"0/0*u", [](Real u, Real) { return Real(0) / opaque(0) * u; }},
-    // The example scenes' programs of three instructions and more, which have
-    // functions of their own, with the variables each way round.
+    // Programs of three instructions and more that have functions of their own
+    // (the example scenes', sums of two squares and what is done with them),
+    // with the variables each way round, and neighbours that have none.
     {"(R + cos(v))*cos(u)", [](Real u, Real v) { return (Real(2.5) + real_cos(v)) * real_cos(u); }},
     {"(R + sin(u))*sin(v)", [](Real u, Real v) { return (Real(2.5) + real_sin(u)) * real_sin(v); }},
     {"(3 + third*cos(u))*sin(u)", [](Real u, Real) { return (Real(3) + kThird * real_cos(u)) * real_sin(u); }},
@@ -209,6 +210,16 @@ const ValueCase kValueCases[] = {
     {"sqrt(u^2 + v^2)", [](Real u, Real v) { return real_sqrt(u * u + v * v); }},
     {"cos(v^2 + u^2)", [](Real u, Real v) { return real_cos(v * v + u * u); }},
     {"u*u - v*v", [](Real u, Real v) { return u * u - v * v; }},
+    {"sin(sqrt(u^2 + v^2))", [](Real u, Real v) { return real_sin(real_sqrt(u * u + v * v)); }},
+    {"exp(-0.5*(v*v + u*u))", [](Real u, Real v) { return lib(::exp, Real(-0.5) * (v * v + u * u)); }},
+    {"2*sqrt(u^2 - v^2)", [](Real u, Real v) { return Real(2) * real_sqrt(u * u - v * v); }},
+    {"sqrt(v*v + u*u)*2", [](Real u, Real v) { return real_sqrt(v * v + u * u) * Real(2); }},
+    {"cos(v*v - u*u)*third", [](Real u, Real v) { return real_cos(v * v - u * u) * kThird; }},
+    {"-(u^2 - v^2)", [](Real u, Real v) { return -opaque(u * u - v * v); }},
+    {"3*(v^2 + u^2)", [](Real u, Real v) { return Real(3) * (v * v + u * u); }},
+    {"(u*u + v*v)*0.5", [](Real u, Real v) { return (u * u + v * v) * Real(0.5); }},
+    {"v^2 - u^2 + 1", [](Real u, Real v) { return v * v - u * u + Real(1); }},
+    {"(u^2 + v^2)/4", [](Real u, Real v) { return (u * u + v * v) / Real(4); }},
     {"v*u + u*v", [](Real u, Real v) { return v * u + u * v; }},
     {"v*cos(2*u)", [](Real u, Real v) { return v * real_cos(Real(2) * u); }},
     {"u*sin(third*v)", [](Real u, Real v) { return u * real_sin(kThird * v); }},

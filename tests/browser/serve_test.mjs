@@ -69,8 +69,9 @@ try {
 
   // Refused: no token, a wrong one, the right one beside a wrong one, and one from another
   // server's; the page and its requests alike.
-  for (const path of ["", "?token=", `?token=${token.replace(/.$/, (c) => (c === "0" ? "1" : "0"))}`,
-                      `?token=${token}&token=0${token.slice(1)}`, `info?token=${token.toUpperCase()}`, "frame?w=64&h=64",
+  const other = (c) => (c === "0" ? "1" : "0");  // a digit that is not c: the token made wrong
+  for (const path of ["", "?token=", `?token=${token.replace(/.$/, other)}`,
+                      `?token=${token}&token=${other(token[0])}${token.slice(1)}`, `info?token=${token.toUpperCase()}`, "frame?w=64&h=64",
                       "save.png?w=64&h=64", "page.js"]) {
     const response = await fetch(base + path);
     if (response.status !== 403) fail(`${path || "/"}: status ${response.status}, not 403`);
