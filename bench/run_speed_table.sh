@@ -47,10 +47,13 @@ time_pair() {  # time_pair KEY ARGS... (ARGS use @ for the build directory)
     for side in before after; do
       local b=${!side}
       local cmd=("${@//@/$b}")
-      (cd "$side" && /usr/bin/time -o ../times.txt -f "%e %U %S" "${cmd[@]}" >/dev/null 2>&1)
+      # The wall time to the microsecond (time's own %e is to 10 ms, a quarter
+      # of a 200-step picture on every core), the CPU time from time.
+      (cd "$side" && s=$EPOCHREALTIME && /usr/bin/time -o ../times.txt -f "%U %S" "${cmd[@]}" >/dev/null 2>&1;
+       echo "$s $EPOCHREALTIME" > ../wall.txt)
       local t; t=$(tail -1 times.txt)
-      wall[$key,$side]+="$(echo "$t" | awk '{print $1}') "
-      cpu[$key,$side]+="$(echo "$t" | awk '{print $2 + $3}') "
+      wall[$key,$side]+="$(awk '{printf "%.4f", $2 - $1}' wall.txt) "
+      cpu[$key,$side]+="$(echo "$t" | awk '{print $1 + $2}') "
     done
   done
 }
@@ -86,3 +89,4 @@ echo "| shaded 800 steps, all cores, in process: patches / sort / paint | ${st_b
 echo "| intersection layers 800 steps, in process, 1 thread / all cores | ${cv1_before} / ${cvn_before} | ${cv1_after} / ${cvn_after} |"
 echo "| surfkit render twosurf.toml / twosurf, 1 core; all cores | ${d1_before}x; ${dn_before}x | ${d1_after}x; ${dn_after}x |"
 echo "| shaded 200 / 800 steps whole process, all cores (wall) | $(W s200_n before) / $(W s800_n before) s | $(W s200_n after) / $(W s800_n after) s |"
+echo "| shaded 200 / 800 steps whole process, 1 thread (wall) | $(W s200_1 before) / $(W s800_1 before) s | $(W s200_1 after) / $(W s800_1 after) s |"
