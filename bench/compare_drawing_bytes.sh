@@ -4,7 +4,7 @@
 # each as a GIF, from both builds, compared with cmp; and the screen scenes'
 # turntables (their frames after the first replay the first's curves). For
 # changes to the drawing that must keep every byte.
-# Usage: bench/compare_figure_bytes.sh BASE-BUILD-DIR NEW-BUILD-DIR
+# Usage: bench/compare_drawing_bytes.sh BASE-BUILD-DIR NEW-BUILD-DIR
 set -e
 [ $# -eq 2 ] || { echo "usage: $0 BASE-BUILD-DIR NEW-BUILD-DIR" >&2; exit 2; }
 base=$(cd "$1" && pwd)/tools/surfkit
@@ -34,6 +34,7 @@ for scene in "$root"/examples/scenes/*.toml; do
     done
   done
   check png render "$scene" --set output.renderer=figure --set figure.samples=1 --size 200x150 -q
+  check png render "$scene" --set output.renderer=figure --set figure.samples=5 --size 200x150 -q
   check gif animate "$scene" --set output.renderer=figure --size 320x240 --frames 6 --quiet
   if grep -q '^renderer = "screen"' "$scene"; then
     check gif animate "$scene" --frames 6 --quiet

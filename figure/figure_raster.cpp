@@ -47,6 +47,9 @@ constexpr int set_up_chunk_limit = 32;
 
 struct SamplePattern {
   int count = 0;
+  // 1 / count where count is a power of two (then multiplying by it divides
+  // exactly, as a division would), else 0.
+  double inverse = 0;
   int ox[figure_samples_limit] = {}, oy[figure_samples_limit] = {};  // sub-pixel offsets in [0, sub_unit)
 };
 
@@ -55,6 +58,7 @@ struct SamplePattern {
 SamplePattern sample_pattern(int n) {
   SamplePattern p;
   p.count = n;
+  if ((n & (n - 1)) == 0) p.inverse = 1.0 / n;
   int best_g = 1;
   long best = -1;
   for (int g = 1; g < n; ++g) {
@@ -491,6 +495,11 @@ void draw_triangles(const Frame& f, int tx0, int ty0, int tw, int th, const std:
   }
 }
 
+// x / the samples a pixel.
+double per_sample(const Frame& f, double x) {
+  return f.pattern.inverse > 0 ? x * f.pattern.inverse : x / f.pattern.count;
+}
+
 void resolve(const Frame& f, int tx0, int ty0, int tw, int th, TileWork& w) {
   const int n = f.pattern.count;
   int ids[figure_samples_limit], counts[figure_samples_limit];
@@ -537,7 +546,7 @@ void resolve(const Frame& f, int tx0, int ty0, int tw, int th, TileWork& w) {
         for (int c = 0; c < 3; ++c)
           sum[c] += counts[k] * (bary[0] * t.lin[0][c] + bary[1] * t.lin[1][c] + bary[2] * t.lin[2][c]) / total;
       }
-      for (int c = 0; c < 3; ++c) w.color[pixel * 3 + c] = static_cast<float>(sum[c] / n);
+      for (int c = 0; c < 3; ++c) w.color[pixel * 3 + c] = static_cast<float>(per_sample(f, sum[c]));
     }
 }
 
@@ -548,7 +557,7 @@ double visible_share(const Frame& f, const TileWork& work, std::size_t pixel, do
   int shown = 0;
   const float limit = static_cast<float>(w + f.line_slack);
   for (int s = 0; s < n; ++s) shown += work.depth[base + s] <= limit;
-  return static_cast<double>(shown) / n;
+  return per_sample(f, shown);
 }
 
 void draw_strokes(const Frame& f, int tx0, int ty0, int tw, int th, const std::vector<int>& list, TileWork& w) {

@@ -276,6 +276,20 @@ constexpr auto two_squares(std::index_sequence<I...>) {
 }
 constexpr auto kTwoSquares = two_squares(std::make_index_sequence<8>());
 
+// A function of a variable shifted or scaled, sin(2*u), cos(u/2), sin(u + v),
+// alone or times a function, a constant: cos(u/2)*sin(v), 2*sin(v/2), cos(u - 1)*3.
+template <auto... Inner>
+constexpr auto functions_of_table() {
+  constexpr Step f = on(C::function);
+  return shape_table<joined(Inner, steps<f>)..., joined(Inner, steps<f, leaf(C::multiply_leaf, F)>)...,
+                     joined(Inner, steps<f, on(C::constant_times)>)...,
+                     joined(Inner, steps<f, on(C::multiply_constant)>)...>();
+}
+constexpr auto kFunctionsOf = functions_of_table<
+    steps<K, on(C::multiply_variable)>, steps<X, on(C::multiply_constant)>, steps<X, on(C::divide_constant)>,
+    steps<X, on(C::add_constant)>, steps<X, on(C::subtract_constant)>, steps<X, on(C::add_variable)>,
+    steps<X, on(C::subtract_variable)>, steps<X, on(C::multiply_variable)>, steps<X, on(C::divide_variable)>>();
+
 bool matches(const ShapeEntry& e, const std::vector<FormulaOp>& code) {
   if (e.length != code.size()) return false;
   for (std::size_t i = 0; i < e.length; ++i) {
@@ -307,6 +321,8 @@ FormulaShapeFn find_formula_shape(const std::vector<FormulaOp>& code) {
   for (const auto& table : kTwoSquares)
     for (const ShapeEntry& e : table)
       if (matches(e, code)) return e.run;
+  for (const ShapeEntry& e : kFunctionsOf)
+    if (matches(e, code)) return e.run;
   return nullptr;
 }
 
