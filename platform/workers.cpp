@@ -20,10 +20,12 @@ namespace surfkit {
 
 namespace {
 
-// How long an idle worker watches for the next loop before it sleeps: a routine's
-// loops follow each other by less, and waking a sleeping thread takes hundreds of
-// microseconds on a loaded machine.
-constexpr auto watch_time = std::chrono::microseconds(50);
+// How long an idle worker watches for the next loop before it sleeps. Short: the
+// loops hand out blocks and the drawing thread makes items itself, so a worker
+// woken late costs little, while fourteen watching at every loop's end took CPU
+// from the threads still working (all cores, medians of 9 alternated runs at load 24:
+// 50 us 0.06 / 0.36 s, 10 us 0.04 / 0.25 s for a 200 / 800-step picture).
+constexpr auto watch_time = std::chrono::microseconds(10);
 // How long a worker with nothing to claim in a running loop spins before it
 // sleeps, and how many unclaimed items make the drawing thread wake the sleepers
 // (fewer it makes itself when it needs them). The loops hand out blocks of

@@ -39,7 +39,7 @@ constexpr std::size_t rb = patch_record_bytes;
 // The fewest records a merge reads from one run at a time.
 constexpr RecordIndex merge_min_buffer_records = 256;
 // The fewest records worth a piece of their own on a worker.
-constexpr RecordIndex min_piece_records = 16384;
+constexpr RecordIndex min_piece_records = 4096;
 // Bytes gathered for one write: more than the stream's cache, so that they go
 // straight to the file.
 constexpr std::size_t write_chunk_bytes = 4 * stream_buffer_bytes;
