@@ -124,8 +124,8 @@ constinit std::array<SlotBinding, kFormulaSlots> slot_bindings = all_unbound();
 template <int Slot>
 Real slot_function(Real u, Real v) {
   const SlotBinding& slot = slot_bindings[Slot];
+  if (slot.shaped) return slot.shaped(u, v, slot.code);  // first, as in evaluate
   if (!slot.formula) return leaf_value<Memo::each>(slot.only, u, v);
-  if (slot.shaped) return slot.shaped(u, v, slot.code);
   return run_program(*slot.formula, u, v);
 }
 

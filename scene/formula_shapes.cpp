@@ -206,9 +206,17 @@ constexpr std::size_t kPushCount = std::size(kPushes), kOnTopCount = std::size(k
 
 constexpr Step leaf(C code, Step pushed) { return {code, pushed.code}; }
 constexpr Step on(C code) { return {code}; }
-constexpr Step add{C::add}, subtract{C::subtract}, multiply{C::multiply}, divide{C::divide};
+constexpr Step add{C::add}, subtract{C::subtract}, multiply{C::multiply};
 template <Step... S>
 constexpr std::array<Step, sizeof...(S)> steps = {S...};
+// a, then b.
+template <std::size_t N, std::size_t M>
+constexpr std::array<Step, N + M> joined(const std::array<Step, N>& a, const std::array<Step, M>& b) {
+  std::array<Step, N + M> r{};
+  for (std::size_t i = 0; i < N; ++i) r[i] = a[i];
+  for (std::size_t i = 0; i < M; ++i) r[N + i] = b[i];
+  return r;
+}
 
 // Every program of one instruction, for evaluate_formula (the slots have
 // their own functions for these).
@@ -245,13 +253,6 @@ constexpr auto kLonger = shape_table<
 // or u*u - v*v (the saddle's), then what is commonly done with it:
 // (u^2 - v^2)/4, sqrt(u^2 + v^2), sin(sqrt(u^2 + v^2)), exp(-(u^2 + v^2)),
 // exp(-0.5*(u*u + v*v)), 2*sqrt(u^2 + v^2) ...
-template <std::size_t N, std::size_t M>
-constexpr std::array<Step, N + M> joined(const std::array<Step, N>& a, const std::array<Step, M>& b) {
-  std::array<Step, N + M> r{};
-  for (std::size_t i = 0; i < N; ++i) r[i] = a[i];
-  for (std::size_t i = 0; i < M; ++i) r[N + i] = b[i];
-  return r;
-}
 template <auto Two>
 constexpr auto two_squares_table() {
   constexpr Step f = on(C::function);
