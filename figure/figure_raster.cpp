@@ -637,7 +637,7 @@ void draw_tile(const Frame& f, int tile, TileWork& w, RgbImage& out) {
     for (int x = 0; x < tw; ++x)
       for (int c = 0; c < 3; ++c) {
         const float v = std::clamp(w.color[(static_cast<std::size_t>(y) * tile_size + x) * 3 + c], 0.0f, 1.0f);
-        row[x * 3 + c] = f.srgb[static_cast<std::size_t>(v * srgb_table_size + 0.5f)];
+        row[x * 3 + c] = f.srgb[static_cast<int>(v * srgb_table_size + 0.5f)];  // v in [0, 1]: an int index, quicker from float than size_t
       }
   }
 }
