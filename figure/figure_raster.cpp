@@ -343,7 +343,8 @@ void set_up_triangle_chunk(const FigureModel& model, Frame& f, int chunk, int ch
   LinearCache linear;
   for (std::size_t i = t0; i < t1; ++i) {
     Triangle& r = f.triangles[i];
-    if (set_up_triangle(f, model.triangles[i], r, linear)) bin(f, bins, static_cast<int>(i), r.x0, r.y0, r.x1 + 0.5, r.y1 + 0.5);
+    if (set_up_triangle(f, model.triangles[i], r, linear))
+      bin(f, bins, static_cast<int>(i), r.x0, r.y0, r.x1 + 0.5, r.y1 + 0.5);
   }
   finish_bins(f, bins);
 }
@@ -637,7 +638,8 @@ void draw_tile(const Frame& f, int tile, TileWork& w, RgbImage& out) {
     for (int x = 0; x < tw; ++x)
       for (int c = 0; c < 3; ++c) {
         const float v = std::clamp(w.color[(static_cast<std::size_t>(y) * tile_size + x) * 3 + c], 0.0f, 1.0f);
-        row[x * 3 + c] = f.srgb[static_cast<int>(v * srgb_table_size + 0.5f)];  // v in [0, 1]: an int index, quicker from float than size_t
+        // v is in [0, 1]: an int holds the index, and converts from float quicker than size_t.
+        row[x * 3 + c] = f.srgb[static_cast<int>(v * srgb_table_size + 0.5f)];
       }
   }
 }
@@ -665,7 +667,8 @@ Status rasterize_figure(const FigureModel& model, int threads, RgbImage& out, st
   std::barrier set_up_done(count);
   std::atomic<int> next_fold{0}, next_set_up{0}, next{0};
   auto run = [&] {
-    for (int k = next_fold++; k < chunks; k = next_fold++) folds[static_cast<std::size_t>(k)] = fold_chunk(model, k, chunks);
+    for (int k = next_fold++; k < chunks; k = next_fold++)
+      folds[static_cast<std::size_t>(k)] = fold_chunk(model, k, chunks);
     folded.arrive_and_wait();
     for (int k = next_set_up++; k <= 2 * chunks; k = next_set_up++) {
       if (k == 0) {
