@@ -242,49 +242,51 @@ bool read_block(FileStream* file, RecordIndex low, int held, Block& block) {
   return true;
 }
 
-// The file read backwards a block at a time by items of a loop while the loop's
-// other items work on the blocks read before: in pieces on several threads at
-// once when the stream is flushed (a block read by one item was the longest
-// item of its loop), else by one item through the stream.
-constexpr int read_pieces = 8;
-
+// The file read backwards a block at a time, each chunk of it by the item of a
+// loop that sorts that chunk into bands, while the loop's other items paint the
+// block read before. Chunks are read straight from the file when the stream is
+// flushed, else the whole block through the stream before the loop.
 struct BackwardReader {
   FileStream* file;
   RecordIndex unread;  // the highest record not read yet; -1 once all are
-  bool direct;         // the stream flushed: pieces read straight from the file
+  bool direct;         // the stream flushed: chunks read straight from the file
   bool failed = false;
   RecordIndex low = 0;  // the block being read: records low .. low + held - 1
   int held = 0;
-  bool piece_read[read_pieces] = {};
+  bool chunk_read[block_chunks] = {};
 
   bool more() const { return unread >= 0 && !failed; }
-  int items() const { return direct ? read_pieces : 1; }
-  // Before the loop that reads the next block into block.
-  void start(const Block& block) {
+  // Before the loop that reads the next block into block: its count set, so
+  // that its chunks can be read and sorted in that loop (none when a read
+  // through the stream failed).
+  void start(Block& block) {
     low = std::max<RecordIndex>(0, unread - block.room + 1);
     held = static_cast<int>(unread - low + 1);
+    if (direct) block.held = held;
+    else read_block(file, low, held, block);
   }
-  // Item k of items(), on any thread.
-  void read(Block& block, int k) {
-    if (!direct) {
-      piece_read[0] = read_block(file, low, held, block);
+  // Chunk c of the block being read (its items from c * chunk_records on), on any
+  // thread; false when the file did not give them whole. Item i is record
+  // low + held - 1 - i.
+  bool read_chunk(Block& block, int c) {
+    if (!direct) return true;
+    const int first_item = c * chunk_records, end = std::min(held, first_item + chunk_records);
+    const RecordIndex lowest = low + held - end;  // item end - 1's record
+    const std::size_t want = static_cast<std::size_t>(end - first_item) * patch_record_bytes;
+    chunk_read[c] = stream_read_at(file, lowest * patch_record_bytes,
+                                   block.bytes.data() + static_cast<std::size_t>(lowest - low) * patch_record_bytes,
+                                   want) == want;
+    return chunk_read[c];
+  }
+  // After that loop, on the drawing thread: a block not read whole is dropped.
+  void finish(Block& block) {
+    bool whole = block.held > 0;
+    for (int c = 0; whole && direct && c < block.chunks(); ++c) whole = chunk_read[c];
+    if (!whole) {
+      failed = true;
+      block.held = 0;
       return;
     }
-    const std::size_t lo = static_cast<std::size_t>(held) * static_cast<std::size_t>(k) / read_pieces;
-    const std::size_t hi = static_cast<std::size_t>(held) * static_cast<std::size_t>(k + 1) / read_pieces;
-    const std::size_t want = (hi - lo) * patch_record_bytes;
-    piece_read[k] = stream_read_at(file, (low + static_cast<RecordIndex>(lo)) * patch_record_bytes,
-                                   block.bytes.data() + lo * patch_record_bytes, want) == want;
-  }
-  // After that loop, on the drawing thread.
-  void finish(Block& block) {
-    block.held = 0;
-    for (int k = 0; k < items(); ++k)
-      if (!piece_read[k]) {
-        failed = true;
-        return;
-      }
-    block.held = held;
     unread = low - 1;
   }
 };
@@ -345,40 +347,37 @@ RecordIndex paint_in_bands(FileStream* file, RecordIndex first, const SurfaceSty
   painter.bands = (frame_height + painter.band_rows - 1) / painter.band_rows;
   // Left uninitialised: a fill writes each buffer before it reads it.
   for (int b = 0; b < painter.bands; ++b) painter.buffers.emplace_back(new FillBuffers);
-  Block blocks[3];
+  Block blocks[2];
   for (Block& b : blocks) {
     painter.make_room(b, static_cast<int>(std::min(block_records, first + 1)));
     b.held = 0;
   }
 
-  // Each loop reads a block, sorts the one read before into bands and paints
-  // the one sorted before that.
+  // Each loop reads a block and sorts it into bands, chunk by chunk, and paints
+  // the one sorted before.
   BackwardReader reader{file, first, stream_flush(file) == 1};
   bool painted = false;
   Word last_edge = 0;
   RecordIndex top = first;  // the highest record not painted yet
   Block* reading = &blocks[0];
-  Block* sorting = &blocks[1];
-  Block* painting = &blocks[2];
-  while (reader.more() || sorting->held > 0 || painting->held > 0) {
+  Block* painting = &blocks[1];
+  while (reader.more() || painting->held > 0) {
     const bool read = reader.more();
+    if (read) reader.start(*reading);
     // A block cut by many patches painted alone is painted one by one: its loops
     // would cost more than its bands save.
     const bool one_by_one = painting->held > 0 && painting->segments > segments_most;
     const int bands = painting->held > 0 && !one_by_one ? painter.bands : 0;
     // The bands paint up to the first item painted alone, then on to the next.
     const std::vector<std::uint32_t>& alone = painting->alone;
-    if (read) reader.start(*reading);
     for (std::size_t s = 0; s <= (bands > 0 ? alone.size() : 0); ++s) {
       const std::uint32_t limit = s < alone.size() ? alone[s] : static_cast<std::uint32_t>(painting->held);
-      const int first_band = s == 0 && read ? reader.items() : 0;
       // Alone items one after another go without the bands between them.
       const int band_items = s == 0 || s == alone.size() || painting->after_bands[s] ? bands : 0;
-      const int first_chunk = first_band + band_items;
-      if (!on_threads(first_chunk + (s == 0 ? sorting->chunks() : 0), [&](int k) {
-            if (k < first_band) reader.read(*reading, k);
-            else if (k < first_chunk) painter.paint_band(*painting, k - first_band, limit);
-            else painter.sort_chunk(*sorting, k - first_chunk);
+      const int chunks = s == 0 && read ? reading->chunks() : 0;
+      if (!on_threads(band_items + chunks, [&](int k) {
+            if (k < band_items) painter.paint_band(*painting, k, limit);
+            else if (reader.read_chunk(*reading, k - band_items)) painter.sort_chunk(*reading, k - band_items);
           }))
         return -1;
       if (s < alone.size() && bands > 0) painter.paint_alone(*painting, alone[s]);
@@ -387,7 +386,7 @@ RecordIndex paint_in_bands(FileStream* file, RecordIndex first, const SurfaceSty
     if (one_by_one)
       for (int i = 0; i < painting->held; ++i)
         if (painting->paints[static_cast<std::size_t>(i)]) painter.paint_alone(*painting, static_cast<std::uint32_t>(i));
-    if (sorting->held > 0) painter.finish_sort(*sorting);
+    if (reading->held > 0) painter.finish_sort(*reading);
     for (int i = 0; i < painting->held; ++i)
       if (painting->paints[static_cast<std::size_t>(i)]) {
         last_edge = painting->items[static_cast<std::size_t>(i)].edge;
@@ -396,11 +395,7 @@ RecordIndex paint_in_bands(FileStream* file, RecordIndex first, const SurfaceSty
     note_drawn(static_cast<unsigned>(6 * painting->held));
     top -= painting->held;
     painting->held = 0;
-    if (!read) reading->held = 0;
-    Block* const painted_block = painting;
-    painting = sorting;
-    sorting = reading;
-    reading = painted_block;
+    std::swap(reading, painting);
   }
   // The current colour as the one thread leaves it: the last patch's outline's.
   if (painted) setcolor(last_edge);
