@@ -97,8 +97,9 @@ TEST_F(DepthBufferTest, NothingBehindAnOpaqueWallShows) {
     draw(along_x + circle + wall_off_screen + d.layer);
     const std::vector<Pixel> alone = pixels_of(14);
     EXPECT_GE(static_cast<int>(alone.size()), d.least) << "the drawing without the wall in front";
-    if (std::string(d.name).find("intersection") != std::string::npos)
+    if (std::string(d.name).find("intersection") != std::string::npos) {
       for (const Pixel& p : alone) EXPECT_NEAR(p.y, 240, 1) << "the circle seen edge-on, at x " << p.x;
+    }
 
     draw(along_x + circle + wall + d.layer);
     EXPECT_EQ(pixels_of(14).size(), 0u) << "behind the wall";

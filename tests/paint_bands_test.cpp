@@ -95,7 +95,9 @@ Painted paint(const PaintCase& c, int threads) {
   clear_depth_buffer(depth);
   set_worker_threads(threads);
   EXPECT_EQ(1, render_surfaces(demo, c.plane > 0 ? 3 : 2, "DEMO", twosurf::scene_box_color, c.hidden ? &depth : nullptr));
-  if (c.hidden) EXPECT_EQ(1, render_surfaces(&folded, 1, "FOLDED", twosurf::scene_box_color, &depth));
+  if (c.hidden) {
+    EXPECT_EQ(1, render_surfaces(&folded, 1, "FOLDED", twosurf::scene_box_color, &depth));
+  }
   set_worker_threads(1);
   return {surfkit_test::screen_copy(), depth.depth, {depth.reach.begin(), depth.reach.end()}, getcolor()};
 }

@@ -110,7 +110,7 @@ struct Loop {
   bool full_due() const { return draft_shown && !full_pending && Clock::now() >= rest_until; }
 
   // What the title says for a while after a save, and until when.
-  std::string notice;
+  std::string notice{};
   Clock::time_point notice_until{};
 
   void show_title() {
