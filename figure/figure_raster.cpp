@@ -483,7 +483,7 @@ void draw_triangles(const Frame& f, int tx0, int ty0, int tw, int th, const std:
           const std::int64_t value = t.a[e] * (px * sub_unit) + row[e];
           if (value + lo[e] < 0) edge[cut] = value, off[cut++] = offset[e];
         }
-        if (cut == 0)  // as the span says, never
+        if (cut == 0)  // outside the all-in span means some edge cuts: kept so edge[] is never read unset
           fill([](int) { return true; });
         else if (cut == 1)
           fill([&](int s) { return edge[0] + off[0][s] >= 0; });
