@@ -614,7 +614,6 @@ void draw_strokes(const Frame& f, int tx0, int ty0, int tw, int th, const std::v
 }
 
 void draw_tile(const Frame& f, int tile, TileWork& w, RgbImage& out) {
-  const int n = f.pattern.count;
   const int tx0 = (tile % f.tiles_x) * tile_size, ty0 = (tile / f.tiles_x) * tile_size;
   const int tw = std::min(tile_size, f.width - tx0), th = std::min(tile_size, f.height - ty0);
   gather(f.triangle_bins, tile, w.triangles);
@@ -632,7 +631,6 @@ void draw_tile(const Frame& f, int tile, TileWork& w, RgbImage& out) {
     resolve(f, tx0, ty0, tw, th, w);
   }
   draw_strokes(f, tx0, ty0, tw, th, w.segments, w);
-  (void)n;
   for (int y = 0; y < th; ++y) {
     std::uint8_t* row = out.rgb.data() + (static_cast<std::size_t>(ty0 + y) * f.width + tx0) * 3;
     for (int x = 0; x < tw; ++x)

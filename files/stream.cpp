@@ -239,21 +239,25 @@ int writable_page(FileStream* s, std::int64_t index, std::size_t lo, std::size_t
   return slot;
 }
 
-// stream_read beyond its fast path: page by page, loading what is missing. Kept
-// out of line so that the fast path stays a small leaf (the sort calls it for
-// every key it compares).
-// Whole pages none of which is held, read straight into out from the file (zeros
-// past its end, as load_page gives them): a large read, such as a block of
-// records, is not copied twice. The number of bytes read, 0 when the next page is
-// held; -1 on a read error.
-std::ptrdiff_t read_past_pages(FileStream* s, unsigned char* out, std::size_t count) {
+// The bytes of the whole pages from the position on, within count, up to the
+// first page the stream holds: those a large read or write can take straight
+// between the file and the caller.
+std::size_t unheld_bytes(const FileStream* s, std::size_t count) {
   const std::int64_t first = page_of(s->position);
   std::int64_t pages = static_cast<std::int64_t>(count / page_bytes);
   for (int k = 0; k < page_slots; ++k) {
     const std::int64_t held = s->pages[k].index;
     if (held >= first && held < first + pages) pages = held - first;
   }
-  const std::size_t want = static_cast<std::size_t>(pages) * page_bytes;
+  return static_cast<std::size_t>(pages) * page_bytes;
+}
+
+// Whole pages none of which is held, read straight into out from the file (zeros
+// past its end, as load_page gives them): a large read, such as a block of
+// records, is not copied twice. The number of bytes read, 0 when the next page is
+// held; -1 on a read error.
+std::ptrdiff_t read_past_pages(FileStream* s, unsigned char* out, std::size_t count) {
+  const std::size_t want = unheld_bytes(s, count);
   if (!read_zero_filled(s, out, want, s->position)) return -1;
   s->position += static_cast<std::int64_t>(want);
   return static_cast<std::ptrdiff_t>(want);
@@ -265,13 +269,7 @@ std::ptrdiff_t read_past_pages(FileStream* s, unsigned char* out, std::size_t co
 // of bytes written, 0 when the next page is held; a write the file refuses
 // fails the stream.
 std::size_t write_past_pages(FileStream* s, const unsigned char* in, std::size_t count) {
-  const std::int64_t first = page_of(s->position);
-  std::int64_t pages = static_cast<std::int64_t>(count / page_bytes);
-  for (int k = 0; k < page_slots; ++k) {
-    const std::int64_t held = s->pages[k].index;
-    if (held >= first && held < first + pages) pages = held - first;
-  }
-  const std::size_t want = static_cast<std::size_t>(pages) * page_bytes;
+  const std::size_t want = unheld_bytes(s, count);
   std::size_t done = 0;
   while (done < want && !s->failed) {
     const ssize_t n = ::pwrite(s->fd, in + done, want - done, static_cast<off_t>(s->position));
@@ -286,6 +284,9 @@ std::size_t write_past_pages(FileStream* s, const unsigned char* in, std::size_t
   return done;
 }
 
+// stream_read beyond its fast path: page by page, loading what is missing. Kept
+// out of line so that the fast path stays a small leaf (the sort calls it for
+// every key it compares).
 [[gnu::noinline]] std::size_t read_through_pages(FileStream* s, unsigned char* out, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
